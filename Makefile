@@ -1,0 +1,45 @@
+# The two commands of the README, and a few more. Every target installs what is missing first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+DEPS = ./scripts/install-deps.sh
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+STANDALONE = "$(BUILD_DIR)/ZorvaneZaderav_artefacts/$(BUILD_TYPE)/Standalone/Zorvane Zaderav"
+
+.PHONY: all build run test install bench clean deps
+
+all: build
+
+deps:
+	@$(DEPS)
+
+$(BUILD_DIR)/build.ninja:
+	@$(DEPS)
+	$(CONFIGURE)
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Builds and starts the standalone app (under a virtual display when there is no screen).
+run: build
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+		exec $(STANDALONE); \
+	else \
+		echo "No display found: starting under xvfb-run"; \
+		exec xvfb-run -a $(STANDALONE); \
+	fi
+
+# Builds everything and runs every test.
+test: build
+	./scripts/run-tests.sh $(BUILD_DIR)
+
+install: build
+	cmake --install $(BUILD_DIR)
+
+bench: build
+	$(BUILD_DIR)/tools/bench/zorvane-bench
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,12 @@
+# Optional sanitizer builds: -DZORVANE_SANITIZE="address;undefined" or -DZORVANE_SANITIZE=realtime.
+function(zorvane_apply_sanitizers target)
+    if(NOT ZORVANE_SANITIZE)
+        return()
+    endif()
+    set(_flags)
+    foreach(_s IN LISTS ZORVANE_SANITIZE)
+        list(APPEND _flags "-fsanitize=${_s}")
+    endforeach()
+    target_compile_options(${target} PRIVATE ${_flags} -fno-omit-frame-pointer -g)
+    target_link_options(${target} PRIVATE ${_flags})
+endfunction()

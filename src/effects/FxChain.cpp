@@ -1,0 +1,5 @@
+#include "effects/FxChain.h"
+
+void FxChain::prepare (double, int) {}
+
+void FxChain::process (juce::AudioBuffer<float>&, const FxSettings&) {}

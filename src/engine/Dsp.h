@@ -1,0 +1,119 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+// Small DSP helpers shared by the voices, the sound sources and the effects.
+namespace dsp
+{
+    inline constexpr float pi = 3.14159265358979323846f;
+    inline constexpr float twoPi = 2.0f * pi;
+
+    //==============================================================================
+    // Sine over one cycle in 2048 steps, with two guard entries for interpolation.
+    inline constexpr int sineTableSize = 2048;
+
+    const std::array<float, sineTableSize + 2>& sineTable();
+
+    // Sine of a phase in cycles (any real value; only the fraction counts).
+    inline float sineLookup (float phase) noexcept
+    {
+        static const auto& table = sineTable();
+        const float q = (phase - std::floor (phase)) * static_cast<float> (sineTableSize);
+        const int i = static_cast<int> (q);
+        return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * (q - static_cast<float> (i));
+    }
+
+    //==============================================================================
+    // One xorshift32 step; returns the new state.
+    inline std::uint32_t xorshift32 (std::uint32_t& x) noexcept
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return x;
+    }
+
+    // Noise in -1..1 from one generator step.
+    inline float bipolarNoise (std::uint32_t& state) noexcept
+    {
+        return static_cast<float> (static_cast<std::int32_t> (xorshift32 (state))) * 4.656612873077392578125e-10f; // 2^-31
+    }
+
+    // Noise in 0..1 from one generator step.
+    inline float unipolarNoise (std::uint32_t& state) noexcept
+    {
+        return bipolarNoise (state) * 0.5f + 0.5f;
+    }
+
+    //==============================================================================
+    // Correction that removes the aliasing of a step at phase wrap (t in 0..1, dt the increment).
+    inline float polyBlep (float t, float dt) noexcept
+    {
+        if (t < dt)
+        {
+            const float x = t / dt;
+            return x + x - x * x - 1.0f;
+        }
+
+        if (t > 1.0f - dt)
+        {
+            const float x = (t - 1.0f) / dt;
+            return x * x + x + x + 1.0f;
+        }
+
+        return 0.0f;
+    }
+
+    // Phase increment of an oscillator, kept below Nyquist.
+    inline float phaseIncrement (float frequency, float sampleRate) noexcept
+    {
+        const float dt = frequency / sampleRate;
+        return dt < 0.0f ? 0.0f : (dt > 0.45f ? 0.45f : dt);
+    }
+
+    // Advances a phase by dt and wraps it into 0..1.
+    inline void advancePhase (float& phase, float dt) noexcept
+    {
+        phase += dt;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    //==============================================================================
+    // Trapezoidal (topology-preserving) state-variable filter.
+    struct Svf
+    {
+        float g = 0.0f, k = 2.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        float ic1eq = 0.0f, ic2eq = 0.0f;
+
+        struct Outputs
+        {
+            float low, band, high;
+        };
+
+        void setCutoff (float cutoffHz, float sampleRate, float newK) noexcept
+        {
+            float fc = cutoffHz < 10.0f ? 10.0f : cutoffHz;
+            fc = std::fmin (fc, 0.49f * sampleRate);
+            g = std::tan (pi * fc / sampleRate);
+            k = newK;
+            a1 = 1.0f / (1.0f + g * (g + k));
+            a2 = g * a1;
+            a3 = g * a2;
+        }
+
+        void reset() noexcept { ic1eq = ic2eq = 0.0f; }
+
+        Outputs process (float x) noexcept
+        {
+            const float t = x - ic2eq;
+            const float bp = a1 * ic1eq + a2 * t;
+            const float lp = ic2eq + a2 * ic1eq + a3 * t;
+            ic1eq = 2.0f * bp - ic1eq;
+            ic2eq = 2.0f * lp - ic2eq;
+            return { lp, bp, x - k * bp - lp };
+        }
+    };
+}

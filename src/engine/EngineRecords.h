@@ -1,0 +1,138 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Plain records the processor fills from the parameters once per block. The engine never reads
+// the parameter tree itself.
+
+enum class SourceType : std::int32_t
+{
+    Theremin = 0,
+    FlyingSaucer = 1,
+    Bleeps = 2,
+    VozavivRoar = 3,
+    HorrorOrgan = 4,
+    Atmosphere = 5
+};
+
+inline constexpr int numSourceTypes = 6;
+
+struct EnvelopeSettings
+{
+    float attack = 0.0f;  // seconds
+    float decay = 0.0f;   // seconds
+    float sustain = 1.0f; // level 0..1
+    float release = 0.0f; // seconds
+};
+
+// Discrete and slowly used settings, rebuilt every block.
+struct VoiceSettings
+{
+    std::int32_t sourceA = 0;
+    std::int32_t sourceB = 1;
+    bool mono = true;
+    bool legato = true;
+    float glideTimeMs = 120.0f;
+    std::int32_t polyphony = 8;
+    float vibratoDelayMs = 300.0f;
+    float pitchEnvTimeMs = 200.0f;
+    float vozavivDropTimeMs = 800.0f;
+    bool geigerFollowsVelocity = false;
+    std::int32_t filterMode = 0; // 0 low pass, 1 band pass, 2 high pass
+    EnvelopeSettings ampEnvelope;
+    EnvelopeSettings filterEnvelope;
+    std::int32_t modWheelTarget = 0;   // 0 vibrato depth, 1 sweep amount
+    std::int32_t aftertouchTarget = 1; // off, vibrato depth, filter cutoff, sweep amount, volume
+    float pitchBendRange = 2.0f;       // semitones
+};
+
+// Indexes of the continuous parameters in a SmoothedParamSet.
+namespace SmoothedParam
+{
+    enum Index : int
+    {
+        morph, vibratoRate, vibratoDepth, pitchDrift, pitchEnvAmount, thereminTone,
+        saucerRatio, saucerFm, saucerRing, saucerSweepRate, saucerSweepDepth,
+        bleepRate, bleepRange, bleepGate, bleepNoise,
+        vozavivVowel, vozavivGrit, vozavivSub, vozavivDrop,
+        organ16, organ8, organ4, organ2, organBrass, organTremRate, organTremDepth,
+        atmoDrone, atmoWind, atmoStatic, atmoGeiger, atmoGeigerRate, atmoRadar, atmoRadarRate,
+        filterCutoff, filterResonance, filterKeyTrack, filterEnvAmount, filterVelocity,
+        count
+    };
+}
+
+inline constexpr int numSmoothedParams = SmoothedParam::count;
+static_assert (numSmoothedParams == 38);
+
+// The continuous parameters, each in its own unit, indexed by SmoothedParam.
+using SmoothedParamSet = std::array<float, numSmoothedParams>;
+
+struct SmoothedParamMapEntry
+{
+    const char* parameterID;
+    int index;
+};
+
+// Parameter ID to SmoothedParamSet index, in index order.
+inline constexpr std::array<SmoothedParamMapEntry, numSmoothedParams> smoothedParamMap { {
+    { "morph", SmoothedParam::morph },
+    { "vibratoRate", SmoothedParam::vibratoRate },
+    { "vibratoDepth", SmoothedParam::vibratoDepth },
+    { "pitchDrift", SmoothedParam::pitchDrift },
+    { "pitchEnvAmount", SmoothedParam::pitchEnvAmount },
+    { "thereminTone", SmoothedParam::thereminTone },
+    { "saucerRatio", SmoothedParam::saucerRatio },
+    { "saucerFm", SmoothedParam::saucerFm },
+    { "saucerRing", SmoothedParam::saucerRing },
+    { "saucerSweepRate", SmoothedParam::saucerSweepRate },
+    { "saucerSweepDepth", SmoothedParam::saucerSweepDepth },
+    { "bleepRate", SmoothedParam::bleepRate },
+    { "bleepRange", SmoothedParam::bleepRange },
+    { "bleepGate", SmoothedParam::bleepGate },
+    { "bleepNoise", SmoothedParam::bleepNoise },
+    { "vozavivVowel", SmoothedParam::vozavivVowel },
+    { "vozavivGrit", SmoothedParam::vozavivGrit },
+    { "vozavivSub", SmoothedParam::vozavivSub },
+    { "vozavivDrop", SmoothedParam::vozavivDrop },
+    { "organ16", SmoothedParam::organ16 },
+    { "organ8", SmoothedParam::organ8 },
+    { "organ4", SmoothedParam::organ4 },
+    { "organ2", SmoothedParam::organ2 },
+    { "organBrass", SmoothedParam::organBrass },
+    { "organTremRate", SmoothedParam::organTremRate },
+    { "organTremDepth", SmoothedParam::organTremDepth },
+    { "atmoDrone", SmoothedParam::atmoDrone },
+    { "atmoWind", SmoothedParam::atmoWind },
+    { "atmoStatic", SmoothedParam::atmoStatic },
+    { "atmoGeiger", SmoothedParam::atmoGeiger },
+    { "atmoGeigerRate", SmoothedParam::atmoGeigerRate },
+    { "atmoRadar", SmoothedParam::atmoRadar },
+    { "atmoRadarRate", SmoothedParam::atmoRadarRate },
+    { "filterCutoff", SmoothedParam::filterCutoff },
+    { "filterResonance", SmoothedParam::filterResonance },
+    { "filterKeyTrack", SmoothedParam::filterKeyTrack },
+    { "filterEnvAmount", SmoothedParam::filterEnvAmount },
+    { "filterVelocity", SmoothedParam::filterVelocity },
+} };
+
+// What the MIDI controllers contribute, recomputed for every 16-sample chunk.
+struct VoiceModulation
+{
+    float bendSemitones = 0.0f;
+    float vibratoCents = 0.0f;
+    float sweep = 0.0f;         // 0..1
+    float filterOctaves = 0.0f;
+    float level = 1.0f;
+};
+
+// What a sound source receives besides its frequency buffer.
+struct SourceInputs
+{
+    const SmoothedParamSet* params = nullptr;
+    const VoiceSettings* settings = nullptr;
+    double sampleRate = 44100.0;
+    float velocity = 0.0f; // 0..1
+    float sweep = 0.0f;    // 0..1
+};

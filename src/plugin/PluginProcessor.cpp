@@ -1,0 +1,466 @@
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "plugin/Parameters.h"
+
+namespace
+{
+    const juce::Identifier stateType { "ZorvaneRideraz" };
+    const juce::Identifier uiNode { "UI" };
+
+    constexpr float masterLevelFloorDb = -60.0f;
+    constexpr double masterRampSeconds = 0.05;
+
+    constexpr std::uint8_t controllerAllSoundOff = 120;
+    constexpr std::uint8_t controllerAllNotesOff = 123;
+
+    bool isOn (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) >= 0.5f; }
+    float valueOf (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
+
+    int roundedClamped (const std::atomic<float>* p, int low, int high) noexcept
+    {
+        return juce::jlimit (low, high, juce::roundToInt (valueOf (p)));
+    }
+
+    EnvelopeSettings envelopeFrom (const std::atomic<float>* attackMs,
+                                   const std::atomic<float>* decayMs,
+                                   const std::atomic<float>* sustain,
+                                   const std::atomic<float>* releaseMs) noexcept
+    {
+        return { valueOf (attackMs) * 0.001f, valueOf (decayMs) * 0.001f, valueOf (sustain), valueOf (releaseMs) * 0.001f };
+    }
+}
+
+//==============================================================================
+ZorvaneAudioProcessor::ZorvaneAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, stateType, Parameters::createLayout()),
+      presetManager (apvts)
+{
+    for (auto& s : scopeBuffer)
+        s.store (0.0f, std::memory_order_relaxed);
+    for (auto& word : heldNoteMask)
+        word.store (0, std::memory_order_relaxed);
+
+    cacheParameterPointers();
+}
+
+ZorvaneAudioProcessor::~ZorvaneAudioProcessor() = default;
+
+void ZorvaneAudioProcessor::cacheParameterPointers()
+{
+    auto lookUp = [this] (const char* id)
+    {
+        auto* p = apvts.getRawParameterValue (id);
+        jassert (p != nullptr);
+        return p;
+    };
+
+    for (const auto& entry : smoothedParamMap)
+        cachedParams.smoothed[(size_t) entry.index] = lookUp (entry.parameterID);
+
+    auto& c = cachedParams;
+    c.masterLevel = lookUp ("masterLevel");
+    c.voiceMode = lookUp ("voiceMode");
+    c.polyphony = lookUp ("polyphony");
+    c.legato = lookUp ("legato");
+    c.glideTime = lookUp ("glideTime");
+    c.pitchBendRange = lookUp ("pitchBendRange");
+    c.modWheelTarget = lookUp ("modWheelTarget");
+    c.aftertouchTarget = lookUp ("aftertouchTarget");
+    c.sourceA = lookUp ("sourceA");
+    c.sourceB = lookUp ("sourceB");
+    c.vibratoDelay = lookUp ("vibratoDelay");
+    c.pitchEnvTime = lookUp ("pitchEnvTime");
+    c.vozavivDropTime = lookUp ("vozavivDropTime");
+    c.atmoGeigerVel = lookUp ("atmoGeigerVel");
+    c.filterMode = lookUp ("filterMode");
+    c.ampAttack = lookUp ("ampAttack");
+    c.ampDecay = lookUp ("ampDecay");
+    c.ampSustain = lookUp ("ampSustain");
+    c.ampRelease = lookUp ("ampRelease");
+    c.filtAttack = lookUp ("filtAttack");
+    c.filtDecay = lookUp ("filtDecay");
+    c.filtSustain = lookUp ("filtSustain");
+    c.filtRelease = lookUp ("filtRelease");
+
+    c.satOn = lookUp ("satOn");
+    c.satType = lookUp ("satType");
+    c.satDrive = lookUp ("satDrive");
+    c.satTone = lookUp ("satTone");
+    c.satMix = lookUp ("satMix");
+    c.amOn = lookUp ("amOn");
+    c.amLowCut = lookUp ("amLowCut");
+    c.amHighCut = lookUp ("amHighCut");
+    c.amHonk = lookUp ("amHonk");
+    c.amMix = lookUp ("amMix");
+    c.echoOn = lookUp ("echoOn");
+    c.echoTime = lookUp ("echoTime");
+    c.echoFeedback = lookUp ("echoFeedback");
+    c.echoDegrade = lookUp ("echoDegrade");
+    c.echoMix = lookUp ("echoMix");
+    c.springOn = lookUp ("springOn");
+    c.springDecay = lookUp ("springDecay");
+    c.springTone = lookUp ("springTone");
+    c.springBoing = lookUp ("springBoing");
+    c.springMix = lookUp ("springMix");
+    c.wowOn = lookUp ("wowOn");
+    c.wowAmount = lookUp ("wowAmount");
+    c.wowSpeed = lookUp ("wowSpeed");
+    c.filmOn = lookUp ("filmOn");
+    c.filmCrackle = lookUp ("filmCrackle");
+    c.filmHum = lookUp ("filmHum");
+    c.filmHumFreq = lookUp ("filmHumFreq");
+    c.filmHiss = lookUp ("filmHiss");
+}
+
+//==============================================================================
+const juce::String ZorvaneAudioProcessor::getName() const
+{
+    return "Zorvane Zaderav";
+}
+
+bool ZorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+//==============================================================================
+void ZorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    synth.prepare (sampleRate);
+    fxChain.prepare (sampleRate, maximumBlockSize);
+
+    setLatencySamples (fxChain.getLatencySamples());
+
+    pushParametersToEngine();
+    synth.snapSmoothedToTargets();
+
+    masterGain.reset (sampleRate, masterRampSeconds);
+    masterGain.setCurrentAndTargetValue (masterGainTarget());
+}
+
+void ZorvaneAudioProcessor::pushParametersToEngine()
+{
+    auto& targets = synth.getTargets();
+    for (size_t i = 0; i < targets.size(); ++i)
+        targets[i] = valueOf (cachedParams.smoothed[i]);
+
+    const auto& c = cachedParams;
+    VoiceSettings s;
+    s.sourceA = roundedClamped (c.sourceA, 0, numSourceTypes - 1);
+    s.sourceB = roundedClamped (c.sourceB, 0, numSourceTypes - 1);
+    s.mono = juce::roundToInt (valueOf (c.voiceMode)) == 1;
+    s.legato = isOn (c.legato);
+    s.glideTimeMs = valueOf (c.glideTime);
+    s.polyphony = roundedClamped (c.polyphony, 1, 16);
+    s.vibratoDelayMs = valueOf (c.vibratoDelay);
+    s.pitchEnvTimeMs = valueOf (c.pitchEnvTime);
+    s.vozavivDropTimeMs = valueOf (c.vozavivDropTime);
+    s.geigerFollowsVelocity = isOn (c.atmoGeigerVel);
+    s.filterMode = roundedClamped (c.filterMode, 0, 2);
+    s.ampEnvelope = envelopeFrom (c.ampAttack, c.ampDecay, c.ampSustain, c.ampRelease);
+    s.filterEnvelope = envelopeFrom (c.filtAttack, c.filtDecay, c.filtSustain, c.filtRelease);
+    s.modWheelTarget = juce::roundToInt (valueOf (c.modWheelTarget)) > 0 ? 1 : 0;
+    s.aftertouchTarget = roundedClamped (c.aftertouchTarget, 0, 4);
+    s.pitchBendRange = valueOf (c.pitchBendRange);
+
+    synth.updateSettings (s);
+}
+
+void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    pushParametersToEngine();
+    updateHeldNoteMask (midi);
+    drainUiMidi();
+    renderWithMidi (buffer, midi);
+
+    synth.activeVoiceCount.store (synth.countActiveVoices(), std::memory_order_relaxed);
+
+    fillFxSettings();
+    fxChain.process (buffer, fxSettings);
+
+    masterGain.setTargetValue (masterGainTarget());
+    masterGain.applyGain (buffer, numSamples);
+
+    writeFeeds (buffer, numSamples);
+}
+
+float ZorvaneAudioProcessor::masterGainTarget() const noexcept
+{
+    const float db = valueOf (cachedParams.masterLevel);
+    return db > masterLevelFloorDb ? std::pow (10.0f, 0.05f * db) : 0.0f;
+}
+
+void ZorvaneAudioProcessor::updateHeldNoteMask (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes < 3)
+            continue;
+
+        const auto status = metadata.data[0] & 0xf0;
+        const auto data1 = metadata.data[1];
+        const auto data2 = metadata.data[2];
+
+        if (status == 0xb0)
+        {
+            if (data1 == controllerAllNotesOff || data1 == controllerAllSoundOff)
+                for (auto& word : heldNoteMask)
+                    word.store (0, std::memory_order_relaxed);
+            continue;
+        }
+
+        const bool noteOn = status == 0x90 && data2 > 0;
+        const bool noteOff = status == 0x80 || (status == 0x90 && data2 == 0);
+
+        if ((! noteOn && ! noteOff) || data1 > 127) // malformed note numbers never touch the mask
+            continue;
+
+        auto& word = heldNoteMask[(size_t) (data1 / 64)];
+        const auto bit = std::uint64_t { 1 } << (data1 % 64);
+
+        if (noteOn)
+            word.fetch_or (bit, std::memory_order_relaxed);
+        else
+            word.fetch_and (~bit, std::memory_order_relaxed);
+    }
+}
+
+bool ZorvaneAudioProcessor::isNoteHeldByHost (int note) const noexcept
+{
+    if (note < 0 || note > 127)
+        return false;
+
+    return (heldNoteMask[(size_t) (note / 64)].load (std::memory_order_relaxed) >> (note % 64)) & 1u;
+}
+
+void ZorvaneAudioProcessor::postUiMidi (const juce::MidiMessage& message)
+{
+    const int size = juce::jmin (message.getRawDataSize(), 4);
+
+    if (size <= 0)
+        return;
+
+    const auto scope = uiMidiFifo.write (1);
+
+    if (scope.blockSize1 + scope.blockSize2 == 0)
+        return; // queue full: the note is dropped
+
+    auto& slot = uiMidiEvents[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+    slot = {};
+    std::memcpy (slot.bytes, message.getRawData(), (size_t) size);
+    slot.numBytes = size;
+}
+
+void ZorvaneAudioProcessor::drainUiMidi()
+{
+    const auto scope = uiMidiFifo.read (uiMidiFifo.getNumReady());
+
+    scope.forEach ([this] (int index)
+    {
+        const auto& event = uiMidiEvents[(size_t) index];
+
+        if (event.numBytes > 0 && event.numBytes <= 4)
+            synth.handleMidiMessage (juce::MidiMessage (event.bytes, event.numBytes, 0.0));
+    });
+}
+
+void ZorvaneAudioProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    const int numSamples = buffer.getNumSamples();
+    int position = 0;
+
+    for (const auto metadata : midi)
+    {
+        const int eventPosition = juce::jlimit (0, numSamples, metadata.samplePosition);
+
+        if (eventPosition > position)
+        {
+            synth.renderRange (buffer, position, eventPosition - position);
+            position = eventPosition;
+        }
+
+        // System messages (sysex above all) mean nothing to the synth; skipping them also keeps
+        // long messages from allocating on the audio thread.
+        if (metadata.numBytes <= 0 || metadata.numBytes > 3 || metadata.data[0] >= 0xf0)
+            continue;
+
+        synth.handleMidiMessage (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition));
+    }
+
+    if (position < numSamples)
+        synth.renderRange (buffer, position, numSamples - position);
+}
+
+void ZorvaneAudioProcessor::fillFxSettings() noexcept
+{
+    const auto& c = cachedParams;
+    auto& f = fxSettings;
+
+    f.satOn = isOn (c.satOn);
+    f.satType = juce::roundToInt (valueOf (c.satType));
+    f.satDrive = valueOf (c.satDrive);
+    f.satTone = valueOf (c.satTone);
+    f.satMix = valueOf (c.satMix);
+    f.amOn = isOn (c.amOn);
+    f.amLowCut = valueOf (c.amLowCut);
+    f.amHighCut = valueOf (c.amHighCut);
+    f.amHonk = valueOf (c.amHonk);
+    f.amMix = valueOf (c.amMix);
+    f.echoOn = isOn (c.echoOn);
+    f.echoTime = valueOf (c.echoTime);
+    f.echoFeedback = valueOf (c.echoFeedback);
+    f.echoDegrade = valueOf (c.echoDegrade);
+    f.echoMix = valueOf (c.echoMix);
+    f.springOn = isOn (c.springOn);
+    f.springDecay = valueOf (c.springDecay);
+    f.springTone = valueOf (c.springTone);
+    f.springBoing = valueOf (c.springBoing);
+    f.springMix = valueOf (c.springMix);
+    f.wowOn = isOn (c.wowOn);
+    f.wowAmount = valueOf (c.wowAmount);
+    f.wowSpeed = valueOf (c.wowSpeed);
+    f.filmOn = isOn (c.filmOn);
+    f.filmCrackle = valueOf (c.filmCrackle);
+    f.filmHum = valueOf (c.filmHum);
+    f.filmHiss = valueOf (c.filmHiss);
+    f.humIs60Hz = juce::roundToInt (valueOf (c.filmHumFreq)) == 1;
+}
+
+void ZorvaneAudioProcessor::writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    const float* left = buffer.getReadPointer (0);
+    const float* right = numChannels >= 2 ? buffer.getReadPointer (1) : nullptr;
+
+    int writePos = scopeWritePos.load (std::memory_order_relaxed);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float value = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        scopeBuffer[(size_t) writePos].store (value, std::memory_order_relaxed);
+        writePos = (writePos + 1) % scopeSize;
+    }
+    scopeWritePos.store (writePos, std::memory_order_relaxed);
+
+    double sumOfSquares = 0.0;
+    float peak = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* data = buffer.getReadPointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            sumOfSquares += (double) data[i] * data[i];
+            peak = juce::jmax (peak, std::abs (data[i]));
+        }
+    }
+
+    outputRms.store ((float) std::sqrt (sumOfSquares / (double) (numChannels * numSamples)), std::memory_order_relaxed);
+
+    float stored = outputPeak.load (std::memory_order_relaxed);
+    while (peak > stored && ! outputPeak.compare_exchange_weak (stored, peak, std::memory_order_relaxed))
+    {
+    }
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* ZorvaneAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void ZorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (const auto xml = state.createXml())
+    {
+        destData.reset();
+        copyXmlToBinary (*xml, destData);
+    }
+}
+
+void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    // A root tag in other letter case is accepted; the tree keeps its own type.
+    juce::ValueTree restored (stateType);
+    restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    apvts.replaceState (restored);
+
+    presetManager.restoreCurrentFromState();
+}
+
+int ZorvaneAudioProcessor::getNumPrograms()
+{
+    return juce::jmax (1, presetManager.getNumFactoryPresets());
+}
+
+int ZorvaneAudioProcessor::getCurrentProgram()
+{
+    const int current = presetManager.getCurrentIndex();
+    return current >= 0 && current < presetManager.getNumFactoryPresets() ? current : 0;
+}
+
+void ZorvaneAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0 || index >= presetManager.getNumFactoryPresets())
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        presetManager.loadPreset (index);
+    else
+        presetManager.requestProgramChange (index);
+}
+
+const juce::String ZorvaneAudioProcessor::getProgramName (int index)
+{
+    const auto& presets = presetManager.getPresets();
+    return index >= 0 && index < (int) presets.size() ? presets[(size_t) index].name : juce::String();
+}
+
+juce::var ZorvaneAudioProcessor::getUiSetting (const juce::Identifier& key, const juce::var& fallback) const
+{
+    const auto ui = apvts.state.getChildWithName (uiNode);
+    return ui.isValid() && ui.hasProperty (key) ? ui.getProperty (key) : fallback;
+}
+
+void ZorvaneAudioProcessor::setUiSetting (const juce::Identifier& key, const juce::var& value)
+{
+    auto ui = apvts.state.getChildWithName (uiNode);
+
+    if (! ui.isValid())
+    {
+        ui = juce::ValueTree (uiNode);
+        apvts.state.appendChild (ui, nullptr);
+    }
+
+    ui.setProperty (key, value, nullptr);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ZorvaneAudioProcessor();
+}

@@ -1,0 +1,396 @@
+#include "presets/PresetManager.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <cmath>
+
+const juce::Identifier PresetManager::presetNameProperty { "presetName" };
+const juce::Identifier PresetManager::presetIsUserProperty { "presetIsUser" };
+
+namespace
+{
+    const juce::String nameMissingMessage { "A preset needs a \"name\"" };
+    const juce::String userCategory { "User" };
+    const juce::String noPresetName { "Init" };
+    constexpr const char* formatName = "Zorvane Zaderav preset";
+    constexpr int formatVersion = 1;
+    constexpr int decimalPlaces = 4;
+
+    // JUCE's JSON reader recurses once per nesting level; a hostile file must not exhaust the
+    // stack. Real presets nest two levels deep.
+    constexpr int maximumNesting = 64;
+
+    bool nestsTooDeeply (const juce::String& text)
+    {
+        int depth = 0;
+        bool inString = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (c == '\\')
+                {
+                    ++p;
+                    if (p.isEmpty())
+                        break;
+                }
+                else if (c == '"')
+                {
+                    inString = false;
+                }
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maximumNesting)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
+    double roundedToDecimals (double value)
+    {
+        const double scale = std::pow (10.0, decimalPlaces);
+        return std::round (value * scale) / scale; // halves away from zero
+    }
+
+    juce::var valueForDocument (juce::RangedAudioParameter& parameter)
+    {
+        const float plain = parameter.convertFrom0to1 (parameter.getValue());
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+            return choice->choices[choice->getIndex()];
+
+        if (parameter.isBoolean())
+            return plain >= 0.5f;
+
+        if (dynamic_cast<juce::AudioParameterInt*> (&parameter) != nullptr)
+            return juce::roundToInt (plain);
+
+        return roundedToDecimals (plain);
+    }
+}
+
+//==============================================================================
+PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s)
+    : state (s)
+{
+    loadFactoryPresets();
+    rescanUserPresets();
+    setCurrent (0);
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+juce::Result PresetManager::parsePreset (const juce::String& jsonText, Preset& out)
+{
+    if (nestsTooDeeply (jsonText))
+        return juce::Result::fail ("The preset is nested too deeply");
+
+    juce::var parsed;
+    const auto result = juce::JSON::parse (jsonText, parsed);
+
+    if (result.failed())
+        return result;
+
+    auto* object = parsed.getDynamicObject();
+
+    if (object == nullptr || parsed.isArray() || ! object->getProperty ("name").isString())
+        return juce::Result::fail (nameMissingMessage);
+
+    auto textOf = [object] (const char* key, const juce::String& fallback)
+    {
+        return object->hasProperty (key) ? object->getProperty (key).toString() : fallback;
+    };
+
+    out.name = object->getProperty ("name").toString();
+    out.category = textOf ("category", userCategory);
+    out.author = textOf ("author", {});
+    out.description = textOf ("description", {});
+
+    const auto params = object->getProperty ("parameters");
+    out.parameters = params.getDynamicObject() != nullptr && ! params.isArray() ? params : juce::var (new juce::DynamicObject());
+
+    return juce::Result::ok();
+}
+
+juce::var PresetManager::createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+{
+    auto values = std::make_unique<juce::DynamicObject>();
+
+    for (auto* p : parameters)
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values->setProperty (ranged->getParameterID(), valueForDocument (*ranged));
+
+    auto document = std::make_unique<juce::DynamicObject>();
+    document->setProperty ("name", name.trim());
+    document->setProperty ("category", userCategory);
+    document->setProperty ("author", juce::SystemStats::getFullUserName());
+    document->setProperty ("description", juce::String());
+    document->setProperty ("format", formatName);
+    document->setProperty ("version", formatVersion);
+    document->setProperty ("parameters", juce::var (values.release()));
+
+    return juce::var (document.release());
+}
+
+juce::Result PresetManager::writePresetFile (const juce::var& document, const juce::File& target)
+{
+    const auto text = juce::JSON::toString (document, false, decimalPlaces);
+
+    if (! target.replaceWithText (text))
+        return juce::Result::fail ("Couldn't write " + target.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::File PresetManager::fileForPresetName (const juce::String& name) const
+{
+    auto fileName = juce::File::createLegalFileName (name.trim()).trim();
+
+    // Dots alone would name the folder or its parent rather than a file inside it.
+    if (fileName.isEmpty() || fileName.containsOnly ("."))
+        fileName = "Untitled";
+
+    return getUserPresetFolder().getChildFile (fileName + ".json");
+}
+
+juce::Result PresetManager::saveUserPreset (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+
+    if (name.isEmpty())
+        return juce::Result::fail ("Please give the preset a name.");
+
+    const auto folder = getUserPresetFolder();
+
+    if (! folder.isDirectory())
+    {
+        const auto created = folder.createDirectory();
+        if (created.failed())
+            return created;
+    }
+
+    const auto target = fileForPresetName (name);
+    const auto document = createUserPresetDocument (name, state.processor.getParameters());
+    const auto written = writePresetFile (document, target);
+
+    if (written.failed())
+        return written;
+
+    rescanUserPresets();
+
+    for (int i = numFactoryPresets; i < (int) presets.size(); ++i)
+        if (presets[(size_t) i].file.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
+            setCurrent (i);
+
+    return juce::Result::ok();
+}
+
+//==============================================================================
+void PresetManager::loadFactoryPresets()
+{
+    std::vector<std::pair<juce::String, Preset>> found;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String fileName (BinaryData::originalFilenames[i]);
+
+        if (! fileName.endsWithIgnoreCase (".json"))
+            continue;
+
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+
+        if (data == nullptr)
+            continue;
+
+        Preset preset;
+        if (parsePreset (juce::String::fromUTF8 (data, size), preset).wasOk())
+            found.emplace_back (fileName, std::move (preset));
+    }
+
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.first.compare (b.first) < 0; });
+
+    presets.clear();
+    for (auto& entry : found)
+        presets.push_back (std::move (entry.second));
+
+    numFactoryPresets = (int) presets.size();
+}
+
+juce::File PresetManager::getUserPresetFolder() const
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (userPresetFolderPath);
+}
+
+void PresetManager::rescanUserPresets()
+{
+    const auto rememberedName = isValidIndex (currentIndex) ? presets[(size_t) currentIndex].name : noPresetName;
+    const int rememberedIndex = currentIndex;
+
+    presets.resize ((size_t) numFactoryPresets);
+
+    auto files = getUserPresetFolder().findChildFiles (juce::File::findFiles, false, "*.json");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;
+    });
+
+    for (const auto& file : files)
+    {
+        if (file.getSize() > maximumPresetFileSize)
+            continue;
+
+        Preset preset;
+        if (parsePreset (file.loadFileAsString(), preset).failed())
+            continue;
+
+        preset.isFactory = false;
+        preset.file = file;
+        if (preset.category.isEmpty())
+            preset.category = userCategory;
+
+        presets.push_back (std::move (preset));
+    }
+
+    if (rememberedIndex >= numFactoryPresets)
+    {
+        currentIndex = 0;
+        for (int i = numFactoryPresets; i < (int) presets.size(); ++i)
+            if (presets[(size_t) i].name == rememberedName)
+                currentIndex = i;
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+void PresetManager::setCurrent (int index)
+{
+    currentIndex = index;
+
+    state.state.setProperty (presetNameProperty, isValidIndex (index) ? presets[(size_t) index].name : noPresetName, nullptr);
+    state.state.setProperty (presetIsUserProperty, index >= numFactoryPresets, nullptr);
+
+    sendChangeMessage();
+}
+
+void PresetManager::loadPreset (int index)
+{
+    if (! isValidIndex (index))
+        return;
+
+    const auto& preset = presets[(size_t) index];
+
+    for (auto* p : state.processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr)
+            continue;
+
+        const float target = targetValueFor (preset, *parameter);
+
+        if (std::abs (parameter->getValue() - target) > 0.000001f)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (target);
+            parameter->endChangeGesture();
+        }
+    }
+
+    setCurrent (index);
+}
+
+float PresetManager::targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const
+{
+    const auto* values = preset.parameters.getDynamicObject();
+    const auto value = values != nullptr ? values->getProperty (parameter.getParameterID()) : juce::var();
+
+    if (value.isVoid() || value.isUndefined())
+        return parameter.getDefaultValue();
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        const int last = choice->choices.size() - 1;
+        int index = 0;
+
+        if (value.isString())
+            index = juce::jmax (0, choice->choices.indexOf (value.toString(), true));
+        else
+        {
+            const double number = value;
+            index = std::isfinite (number) ? (int) juce::jlimit (0.0, (double) last, std::trunc (number)) : 0;
+        }
+
+        return choice->convertTo0to1 ((float) index);
+    }
+
+    if (parameter.isBoolean())
+        return parameter.convertTo0to1 ((bool) value ? 1.0f : 0.0f);
+
+    const double number = value;
+
+    if (std::isnan (number))
+        return parameter.getDefaultValue();
+
+    return parameter.convertTo0to1 ((float) number);
+}
+
+//==============================================================================
+void PresetManager::requestProgramChange (int index)
+{
+    pendingIndex.exchange (index);
+    triggerAsyncUpdate();
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    const int index = pendingIndex.exchange (-1);
+
+    if (index >= 0)
+        loadPreset (index);
+}
+
+int PresetManager::findPreset (const juce::String& name, bool amongUserPresets) const
+{
+    const int begin = amongUserPresets ? numFactoryPresets : 0;
+    const int end = amongUserPresets ? (int) presets.size() : numFactoryPresets;
+
+    for (int i = begin; i < end; ++i)
+        if (presets[(size_t) i].name == name)
+            return i;
+
+    return -1;
+}
+
+void PresetManager::restoreCurrentFromState()
+{
+    const auto name = state.state.getProperty (presetNameProperty, juce::String()).toString();
+    const bool isUser = state.state.getProperty (presetIsUserProperty, false);
+
+    const int found = findPreset (name, isUser);
+
+    if (found >= 0)
+        currentIndex = found;
+
+    sendChangeMessage();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <vector>
+
+// Keeps the preset list (the embedded factory library, then the user's presets), knows which
+// preset is current and applies presets to the parameters. Message thread only, except for
+// requestProgramChange.
+class PresetManager : public juce::ChangeBroadcaster, private juce::AsyncUpdater
+{
+public:
+    struct Preset
+    {
+        juce::String name;
+        juce::String category;
+        juce::String author;
+        juce::String description;
+        juce::var parameters; // parameter ID -> value, in the parameter's own units
+        bool isFactory = true;
+        juce::File file;
+    };
+
+    explicit PresetManager (juce::AudioProcessorValueTreeState& state);
+    ~PresetManager() override;
+
+    //==============================================================================
+    // Reads a preset document. Fails with the JSON reader's message, or when there is no
+    // "name" string.
+    static juce::Result parsePreset (const juce::String& jsonText, Preset& out);
+
+    // The document a user preset is saved as: every parameter at its current value.
+    static juce::var createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters);
+
+    // Writes a document through a temporary file, so an interrupted save never leaves a
+    // half-written preset behind.
+    static juce::Result writePresetFile (const juce::var& document, const juce::File& target);
+
+    // The file a typed preset name is saved to: always a plain file inside the user folder.
+    juce::File fileForPresetName (const juce::String& name) const;
+
+    // Saves the current sound as a user preset and makes it current.
+    juce::Result saveUserPreset (const juce::String& name);
+
+    //==============================================================================
+    void rescanUserPresets();
+    juce::File getUserPresetFolder() const;
+
+    // Records a preset as current without touching any parameter.
+    void setCurrent (int index);
+    // Sets the current index alone: no tree write, no change message.
+    void setCurrentIndexDirectly (int index) noexcept { currentIndex = index; }
+
+    // Applies a preset to every parameter (with host notification) and makes it current.
+    void loadPreset (int index);
+
+    // The normalised value a parameter takes under a preset.
+    float targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const;
+
+    // A program change from any thread; the load happens on the message thread.
+    void requestProgramChange (int index);
+
+    // After a state restore: finds the preset the state names and makes it current directly.
+    void restoreCurrentFromState();
+
+    // Index of the first preset with exactly this name among the user or factory presets, or -1.
+    int findPreset (const juce::String& name, bool amongUserPresets) const;
+
+    //==============================================================================
+    const std::vector<Preset>& getPresets() const noexcept { return presets; }
+    int getNumFactoryPresets() const noexcept { return numFactoryPresets; }
+    int getCurrentIndex() const noexcept { return currentIndex; }
+    bool isValidIndex (int index) const noexcept { return index >= 0 && index < (int) presets.size(); }
+
+    static const juce::Identifier presetNameProperty;
+    static const juce::Identifier presetIsUserProperty;
+    static constexpr const char* userPresetFolderPath = "Library/Audio/Presets/Zorvane Audio/Zorvane Zaderav";
+
+    // User files above this size are not presets; they are skipped unread.
+    static constexpr juce::int64 maximumPresetFileSize = 1 << 20;
+
+private:
+    void loadFactoryPresets();
+    void handleAsyncUpdate() override;
+
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<Preset> presets;
+    int numFactoryPresets = 0;
+    int currentIndex = 0;
+    std::atomic<int> pendingIndex { -1 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

@@ -1,0 +1,60 @@
+#include "common/TestHelpers.h"
+
+#include <cmath>
+
+namespace test
+{
+    std::unique_ptr<ZorvaneAudioProcessor> makePreparedProcessor (double sampleRate, int blockSize)
+    {
+        auto processor = std::make_unique<ZorvaneAudioProcessor>();
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        return processor;
+    }
+
+    juce::RangedAudioParameter& parameter (juce::AudioProcessor& processor, const juce::String& id)
+    {
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (ranged->getParameterID() == id)
+                    return *ranged;
+
+        throw std::runtime_error ("no parameter " + id.toStdString());
+    }
+
+    void setParameter (juce::AudioProcessor& processor, const juce::String& id, float plainValue)
+    {
+        auto& p = parameter (processor, id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+
+    juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,
+                                     const juce::MidiBuffer& firstBlockMidi, int numChannels)
+    {
+        juce::AudioBuffer<float> out (numChannels, numSamples);
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = juce::jmin (blockSize, numSamples - start);
+            block.setSize (numChannels, n, false, false, true);
+            juce::MidiBuffer midi;
+            if (start == 0)
+                midi = firstBlockMidi;
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < numChannels; ++ch)
+                out.copyFrom (ch, start, block, ch, 0, n);
+        }
+
+        return out;
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+}

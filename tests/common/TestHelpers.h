@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+#include "plugin/PluginProcessor.h"
+
+namespace test
+{
+    // A processor prepared for playback, as a host would leave it.
+    std::unique_ptr<ZorvaneAudioProcessor> makePreparedProcessor (double sampleRate = 48000.0, int blockSize = 512);
+
+    // Sets a parameter in its own units, as a host automation write would.
+    void setParameter (juce::AudioProcessor& processor, const juce::String& id, float plainValue);
+
+    juce::RangedAudioParameter& parameter (juce::AudioProcessor& processor, const juce::String& id);
+
+    // Renders numBlocks blocks of blockSize samples; midi events go into the first block.
+    juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numSamples, int blockSize,
+                                     const juce::MidiBuffer& firstBlockMidi = {}, int numChannels = 2);
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer);
+}
