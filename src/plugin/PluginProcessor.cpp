@@ -407,9 +407,30 @@ void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // A root tag in other letter case is accepted; the tree keeps its own type.
     juce::ValueTree restored (stateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    keepParametersMissingFrom (restored);
     apvts.replaceState (restored);
 
     presetManager.restoreCurrentFromState();
+}
+
+// The framework would reset a parameter that has no PARAM child to its default; a partial state
+// must leave such parameters where they are.
+void ZorvaneAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
+{
+    static const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
+
+    for (auto* p : getParameters())
+    {
+        const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);
+
+        if (parameter == nullptr || restored.getChildWithProperty (idProperty, parameter->getParameterID()).isValid())
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter->getParameterID(), nullptr);
+        child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        restored.appendChild (child, nullptr);
+    }
 }
 
 int ZorvaneAudioProcessor::getNumPrograms()

@@ -59,6 +59,7 @@ public:
     // Queues a note from the editor's keyboard for the start of the next block; message thread
     // only. Dropped silently when the queue is full.
     void postUiMidi (const juce::MidiMessage& message);
+    int numPendingUiEvents() const noexcept { return uiMidiFifo.getNumReady(); }
 
     // Copies the parameter values into the engine records.
     void pushParametersToEngine();
@@ -86,6 +87,7 @@ private:
     float masterGainTarget() const noexcept;
     void writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void cacheParameterPointers();
+    void keepParametersMissingFrom (juce::ValueTree& restored) const;
 
     VozavivSynth synth;
     FxChain fxChain;
