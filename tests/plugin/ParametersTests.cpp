@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ExpectedParameters.h"
 #include "common/TestHelpers.h"
 #include "plugin/Parameters.h"
 
@@ -140,4 +141,32 @@ TEST_F (ParameterRanges, hostSeesEightyNineParametersInSeventeenGroups)
     EXPECT_EQ (kinds[1], 8);
     EXPECT_EQ (kinds[2], 2);
     EXPECT_EQ (kinds[3], 8);
+}
+
+TEST_F (ParameterRanges, everyParameterHasItsIdNameGroupLabelAndDefault)
+{
+    const auto& params = processor.getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (test::expectedParameters));
+
+    for (int i = 0; i < params.size(); ++i)
+    {
+        const auto& expected = test::expectedParameters[i];
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        SCOPED_TRACE (expected.id);
+
+        EXPECT_EQ (p->getParameterID(), expected.id);
+        EXPECT_EQ (p->getName (100), expected.name);
+        EXPECT_EQ (p->getLabel(), expected.label);
+
+        const float plainDefault = p->convertFrom0to1 (p->getDefaultValue());
+        EXPECT_NEAR (plainDefault, expected.defaultValue, 1.0e-4f * juce::jmax (1.0f, std::abs (expected.defaultValue)));
+
+        // The exact default shows its text (the round trip through 0..1 may land a hair below it).
+        const bool isFloat = dynamic_cast<juce::AudioParameterFloat*> (p) != nullptr && ! p->isBoolean();
+        EXPECT_EQ (isFloat ? formatValue (expected.defaultValue, 100) : p->getCurrentValueAsText(), expected.defaultText);
+
+        const auto* group = processor.getParameterTree().getGroupsForParameter (p).getFirst();
+        ASSERT_NE (group, nullptr);
+        EXPECT_EQ (group->getName(), expected.group);
+    }
 }
