@@ -58,3 +58,18 @@ namespace test
         return true;
     }
 }
+
+namespace test
+{
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    juce::File writeFile (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        return file;
+    }
+}

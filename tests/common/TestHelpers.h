@@ -22,3 +22,12 @@ namespace test
 
     bool allFinite (const juce::AudioBuffer<float>& buffer);
 }
+
+namespace test
+{
+    // Delivers pending asynchronous messages (async updaters, change broadcasts, callAsync).
+    void pumpMessages (int milliseconds = 50);
+
+    // Writes a text file, creating its folder.
+    juce::File writeFile (const juce::File& file, const juce::String& text);
+}
