@@ -81,6 +81,21 @@ namespace dsp
             phase -= 1.0f;
     }
 
+    // Band-limited sawtooth (-1..1) read at the phase, which then advances by dt.
+    inline float blepSaw (float& phase, float dt) noexcept
+    {
+        const float p = phase;
+        advancePhase (phase, dt);
+        return p + p - 1.0f - polyBlep (p, dt);
+    }
+
+    // Per-sample factor of an exponential decay with the given time constant; 0 (instant) when the
+    // time is not positive.
+    inline float decayPerSample (float seconds, float sampleRate) noexcept
+    {
+        return seconds > 0.0f ? std::exp (-1.0f / (seconds * sampleRate)) : 0.0f;
+    }
+
     //==============================================================================
     // Trapezoidal (topology-preserving) state-variable filter.
     struct Svf
