@@ -27,7 +27,7 @@ void VozavivSource::start() noexcept
     for (auto& formant : formants)
         formant.reset();
     subPhase = 0.0f;
-    dropLevel = 0.0f;
+    dropLevel = 0.0;
     gritLevel = 0.0f;
     gritTarget = 0.0f;
     gritHold = 0;
@@ -35,7 +35,7 @@ void VozavivSource::start() noexcept
 
 void VozavivSource::restart() noexcept
 {
-    dropLevel = 0.0f;
+    dropLevel = 0.0;
 }
 
 std::array<float, VozavivSource::numFormants> VozavivSource::formantsForMouth (float mouth) noexcept
@@ -59,7 +59,7 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     for (size_t j = 0; j < formants.size(); ++j)
         formants[j].setCutoff (formantHz[j], sr, formantK);
 
-    const float dropCoefficient = dsp::decayPerSample (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
+    const double dropCoefficient = dsp::decayPerSample (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
     const float gritCoefficient = 1.0f - dsp::decayPerSample (gritSmoothingSeconds, sr);
 
     const float grit = params[SmoothedParam::vozavivGrit];
@@ -72,8 +72,8 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
 
     for (int i = 0; i < numSamples; ++i)
     {
-        dropLevel = 1.0f - (1.0f - dropLevel) * dropCoefficient;
-        const float frequency = frequencies[i] * std::exp2 (-dropSemitones * dropLevel / 12.0f);
+        dropLevel = 1.0 - (1.0 - dropLevel) * dropCoefficient;
+        const float frequency = frequencies[i] * std::exp2 (-dropSemitones * static_cast<float> (dropLevel) / 12.0f);
 
         const float dt = dsp::phaseIncrement (frequency, sr);
         const float saw = dsp::blepSaw (sawPhase, dt);

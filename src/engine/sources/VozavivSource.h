@@ -23,7 +23,9 @@ struct VozavivSource
     float sawPhase = 0.0f;
     std::array<dsp::Svf, numFormants> formants;
     float subPhase = 0.0f;
-    float dropLevel = 0.0f;  // 0 at the attack, rises to 1 as the pitch falls
+    // 0 at the attack, rises to 1 as the pitch falls. Double, because a float stalls a few tenths
+    // of a percent short of 1 with the slow coefficients of long drop times.
+    double dropLevel = 0.0;
     float gritLevel = 0.0f;
     float gritTarget = 0.0f;
     std::int32_t gritHold = 0; // samples
