@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <juce_dsp/juce_dsp.h>
-
 #include "engine/sources/VozavivSource.h"
 #include "SourcesIITestRig.h"
 
@@ -15,37 +13,6 @@ namespace
         float vowel, sweep;
         std::array<float, 3> formantsHz;
     };
-
-    // Average power spectrum of x (Hann-windowed frames); bin width sampleRate / 4096.
-    std::vector<double> powerSpectrum (const std::vector<float>& x)
-    {
-        constexpr int order = 12;
-        constexpr size_t size = 1u << order;
-        juce::dsp::FFT fft (order);
-        juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
-
-        std::vector<double> power (size / 2, 0.0);
-        std::vector<float> frame (size * 2);
-        for (size_t start = 0; start + size <= x.size(); start += size / 2)
-        {
-            std::fill (frame.begin(), frame.end(), 0.0f);
-            std::copy (x.begin() + (long) start, x.begin() + (long) (start + size), frame.begin());
-            window.multiplyWithWindowingTable (frame.data(), size);
-            fft.performFrequencyOnlyForwardTransform (frame.data());
-            for (size_t b = 0; b < power.size(); ++b)
-                power[b] += static_cast<double> (frame[b]) * frame[b];
-        }
-        return power;
-    }
-
-    double bandPower (const std::vector<double>& spectrum, double sampleRate, double lowHz, double highHz)
-    {
-        const double binHz = sampleRate / static_cast<double> (spectrum.size() * 2);
-        double sum = 0.0;
-        for (auto b = (size_t) std::ceil (lowHz / binHz); b <= (size_t) (highHz / binHz); ++b)
-            sum += spectrum[b];
-        return sum;
-    }
 
     // The pitch the roar's saw runs at, per chunk, in semitones relative to the played note.
     std::vector<float> dropCurve (SourceRig& rig, VozavivSource& roar, float noteHz, int numSamples)
