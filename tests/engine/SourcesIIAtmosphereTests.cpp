@@ -187,7 +187,7 @@ TEST (SourcesIIAtmosphere, radioStaticIsHighPassedNoise)
     auto atmosphere = startedSource<AtmosphereSource>();
     const auto spectrum = powerSpectrum (rig.render (atmosphere, 220.0f, rig.samples (10.0)));
 
-    // Power per hertz. The 2 kHz one-pole high pass takes the noise's lows down by about 22 dB;
+    // Power per hertz. The 2 kHz one-pole high pass takes the noise's lows down by about 21 dB;
     // the crackles, unfiltered, fill them back up to about 14 dB down.
     const double lows = bandPower (spectrum, 48000.0, 50.0, 250.0) / 200.0;
     const double highs = bandPower (spectrum, 48000.0, 10000.0, 20000.0) / 10000.0;
