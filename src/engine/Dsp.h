@@ -89,6 +89,15 @@ namespace dsp
         return p + p - 1.0f - polyBlep (p, dt);
     }
 
+    // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying
+    // level settles on the smallest denormal (x times a factor above 0.5 rounds back to x) and
+    // every later multiply takes the slow path when flush-to-zero is off.
+    inline void flushTinyToZero (float& x) noexcept
+    {
+        if (std::abs (x) < 1.0e-15f)
+            x = 0.0f;
+    }
+
     // Per-sample factor of an exponential decay with the given time constant; 0 (instant) when the
     // time is not positive.
     inline float decayPerSample (float seconds, float sampleRate) noexcept

@@ -154,3 +154,24 @@ TEST (SourcesII, aFreshStartForgetsTheLastNote)
     organ.start();
     EXPECT_EQ (rig.render (organ, 330.0f, rig.samples (0.3)), firstNote);
 }
+
+TEST (SourcesII, decaysEndAtZeroInsteadOfLingeringAsDenormals)
+{
+    // Long notes, so that the brass droop, crackles, clicks, pings and echoes all die away
+    // between events many times over.
+    SourceRig rig;
+    rig[P::atmoRadarRate] = 0.1f;
+    rig[P::atmoGeigerRate] = 0.2f;
+    auto organ = startedSource<OrganSource>();
+    auto atmosphere = startedSource<AtmosphereSource>();
+    auto isDenormal = [] (float x) { return std::fpclassify (x) == FP_SUBNORMAL; };
+
+    int denormalCalls = 0;
+    rig.render (organ, 220.0f, rig.samples (20.0), [&] (int) { denormalCalls += isDenormal (organ.droop) ? 1 : 0; });
+    EXPECT_EQ (organ.droop, 0.0f);
+    rig.render (atmosphere, 220.0f, rig.samples (20.0), [&] (int) {
+        for (const float level : { atmosphere.crackleLevel, atmosphere.geigerLevel, atmosphere.radarLevel, atmosphere.echoLevel })
+            denormalCalls += isDenormal (level) ? 1 : 0;
+    });
+    EXPECT_EQ (denormalCalls, 0);
+}

@@ -178,4 +178,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
 
         out[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click + radar * ping;
     }
+
+    for (float* level : { &crackleLevel, &geigerLevel, &radarLevel, &echoLevel })
+        dsp::flushTinyToZero (*level);
 }

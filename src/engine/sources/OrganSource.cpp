@@ -97,4 +97,6 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
 
         out[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
     }
+
+    dsp::flushTinyToZero (droop);
 }
