@@ -98,11 +98,11 @@ namespace dsp
             x = 0.0f;
     }
 
-    // Per-sample factor of an exponential decay with the given time constant; 0 (instant) when the
-    // time is not positive.
-    inline float decayPerSample (float seconds, float sampleRate) noexcept
+    // Factor per step (a sample, or a call at the call rate) of an exponential decay with the given
+    // time constant; 0 (instant) when the time is not positive.
+    inline float decayPerStep (float seconds, float stepsPerSecond) noexcept
     {
-        return seconds > 0.0f ? std::exp (-1.0f / (seconds * sampleRate)) : 0.0f;
+        return seconds > 0.0f ? std::exp (-1.0f / (seconds * stepsPerSecond)) : 0.0f;
     }
 
     //==============================================================================

@@ -104,7 +104,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         windLevelTarget = dsp::unipolarNoise (generator) * 0.8f + 0.2f;
         gustHold = std::max (1, static_cast<std::int32_t> (gustHoldSeconds * callsPerSecond));
     }
-    const float gustCoefficient = 1.0f - dsp::decayPerSample (gustSmoothingSeconds, callsPerSecond);
+    const float gustCoefficient = 1.0f - dsp::decayPerStep (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
     windFilter.setCutoff (windLowestHz * std::exp2 (windOctaves * gustCutoff), sr, windFilterK);
@@ -114,10 +114,10 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const std::int32_t radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
     const auto echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
 
-    const float geigerDecay = dsp::decayPerSample (geigerDecaySeconds, sr);
-    const float crackleDecay = dsp::decayPerSample (crackleDecaySeconds, sr);
+    const float geigerDecay = dsp::decayPerStep (geigerDecaySeconds, sr);
+    const float crackleDecay = dsp::decayPerStep (crackleDecaySeconds, sr);
     const float staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
-    const float radarDecay = dsp::decayPerSample (radarDecaySeconds, sr);
+    const float radarDecay = dsp::decayPerStep (radarDecaySeconds, sr);
     const float switchChance = staticSwitchesPerSecond / sr;
     const float crackleChance = cracklesPerSecond / sr;
 

@@ -47,8 +47,8 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
 
-    const float brassDecay = dsp::decayPerSample (brassDecaySeconds, sr);
-    const float droopCoefficient = dsp::decayPerSample (droopSeconds, sr);
+    const float brassDecay = dsp::decayPerStep (brassDecaySeconds, sr);
+    const float droopCoefficient = dsp::decayPerStep (droopSeconds, sr);
     const float attackStep = 1.0f / (brassAttackSeconds * sr);
 
     brassFilter.setCutoff (brassCutoffRatio (brassLevel) * frequencies[0], sr, brassFilterK);
