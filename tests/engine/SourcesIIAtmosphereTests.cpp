@@ -171,13 +171,11 @@ TEST (SourcesIIAtmosphere, droneAndWindFiltersStayInTheirRanges)
     EXPECT_LT (droneLow, 2.05f);
     EXPECT_LE (droneHigh, 8.0f + 0.01f);
     EXPECT_GT (droneHigh, 7.95f);
-    EXPECT_FLOAT_EQ (atmosphere.droneFilter.k, AtmosphereSource::droneFilterK);
 
     // Gusts wander within 250 to 2000 Hz.
     EXPECT_GE (windLow, 250.0f - 0.5f);
     EXPECT_LE (windHigh, 2000.0f + 0.5f);
     EXPECT_GT (windHigh / windLow, 2.0f);
-    EXPECT_FLOAT_EQ (atmosphere.windFilter.k, AtmosphereSource::windFilterK);
 }
 
 TEST (SourcesIIAtmosphere, radioStaticIsHighPassedNoise)

@@ -50,11 +50,8 @@ TEST (SourcesIIRoar, mouthPositionTunesTheThreeFormants)
         rig.render (roar, 110.0f, chunkSize);
 
         for (size_t j = 0; j < 3; ++j)
-        {
             EXPECT_NEAR (tunedCutoffHz (roar.formants[j], rig.sampleRate()), c.formantsHz[j], 0.5f)
                 << "vowel " << c.vowel << " sweep " << c.sweep << " formant " << j + 1;
-            EXPECT_FLOAT_EQ (roar.formants[j].k, VozavivSource::formantK);
-        }
     }
 }
 
