@@ -169,7 +169,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
             radarCountdown = radarPeriod;
         }
         if (echoCountdown > 0 && --echoCountdown == 0)
-            echoLevel = echoLevelAtStart;
+            echoLevel = echoStartLevel;
 
         dsp::advancePhase (radarPhase, dsp::phaseIncrement (2.0f * f, sr));
         const float ping = (radarLevel + echoLevel) * dsp::sineLookup (radarPhase);

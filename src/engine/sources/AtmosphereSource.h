@@ -10,7 +10,7 @@ struct AtmosphereSource
 {
     static constexpr float droneFilterK = 1.2f;
     static constexpr float windFilterK = 0.6f;
-    static constexpr float echoLevelAtStart = 0.35f;
+    static constexpr float echoStartLevel = 0.35f; // of the ping's starting level
 
     std::uint32_t generator = 0;
     float dronePhase1 = 0.0f;
