@@ -81,6 +81,30 @@ namespace dsp
             phase -= 1.0f;
     }
 
+    // Band-limited sawtooth (-1..1) read at the phase, which then advances by dt.
+    inline float blepSaw (float& phase, float dt) noexcept
+    {
+        const float p = phase;
+        advancePhase (phase, dt);
+        return p + p - 1.0f - polyBlep (p, dt);
+    }
+
+    // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying
+    // level settles on the smallest denormal (x times a factor above 0.5 rounds back to x) and
+    // every later multiply takes the slow path when flush-to-zero is off.
+    inline void flushTinyToZero (float& x) noexcept
+    {
+        if (std::abs (x) < 1.0e-15f)
+            x = 0.0f;
+    }
+
+    // Factor per step (a sample, or a call at the call rate) of an exponential decay with the given
+    // time constant; 0 (instant) when the time is not positive.
+    inline float decayPerStep (float seconds, float stepsPerSecond) noexcept
+    {
+        return seconds > 0.0f ? std::exp (-1.0f / (seconds * stepsPerSecond)) : 0.0f;
+    }
+
     //==============================================================================
     // Trapezoidal (topology-preserving) state-variable filter.
     struct Svf

@@ -2,12 +2,40 @@
 
 #include <cstdint>
 
+#include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
 // The atmosphere: drone, gusting wind, radio static with crackles, Geiger clicks and a radar ping.
 struct AtmosphereSource
 {
-    // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
+    static constexpr float droneFilterK = 1.2f;
+    static constexpr float windFilterK = 0.6f;
+    static constexpr float echoStartLevel = 0.35f; // of the ping's starting level
+
+    std::uint32_t generator = 0;
+    float dronePhase1 = 0.0f;
+    float dronePhase2 = 0.33f;
+    float dronePhase3 = 0.66f;
+    dsp::Svf droneFilter;
+    float droneSweepPhase = 0.0f;
+    dsp::Svf windFilter;
+    float gustCutoff = 0.0f;        // 0..1, mapped to 250..2000 Hz
+    float gustCutoffTarget = 0.0f;
+    float windLevel = 0.0f;
+    float windLevelTarget = 0.0f;
+    std::int32_t gustHold = 0;      // calls
+    float staticLow = 0.0f;
+    float staticSwitch = 0.0f;      // 0 or 1
+    float crackleLevel = 0.0f;
+    float geigerLevel = 0.0f;
+    std::int32_t radarCountdown = 0; // samples
+    std::int32_t echoCountdown = 0;  // samples
+    float radarPhase = 0.0f;
+    float radarLevel = 0.0f;
+    float echoLevel = 0.0f;
+
+    // Sets the noise generator (prepareToPlay) and clears the weather carried across notes, so
+    // playback after every preparation sounds the same; the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept;
     // A fresh note on a silent voice.
     void start() noexcept;
@@ -15,4 +43,7 @@ struct AtmosphereSource
     void restart() noexcept;
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+    // Geiger clicks per second for the set rate, the controller sweep and the note velocity.
+    static float geigerRate (float setRate, float sweep, bool followsVelocity, float velocity) noexcept;
 };

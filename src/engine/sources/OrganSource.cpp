@@ -1,11 +1,102 @@
 #include "engine/sources/OrganSource.h"
 
-void OrganSource::seed (std::uint32_t) noexcept {}
-void OrganSource::start() noexcept {}
-void OrganSource::restart() noexcept {}
+#include <algorithm>
 
-void OrganSource::render (const float*, float* out, int numSamples, const SourceInputs&) noexcept
+namespace
 {
+    constexpr float drawbarGain = 0.45f;
+    constexpr float brassDecaySeconds = 0.25f;
+    constexpr float brassSustainLevel = 0.35f;
+    constexpr float brassAttackSeconds = 0.015f;
+    constexpr float droopSeconds = 0.04f;
+    constexpr float droopDepth = 0.0289f;   // about half a semitone flat at the attack
+    constexpr float brassDetune = 0.003f;   // the two saws run this fraction sharp and flat
+    constexpr float brassGain = 0.9f;
+    constexpr float sweepTremoloDepth = 0.5f;
+}
+
+void OrganSource::seed (std::uint32_t) noexcept {}
+
+void OrganSource::start() noexcept
+{
+    organPhase = 0.0f;
+    tremoloPhase = 0.0f;
+    brassSawPhase1 = 0.0f;
+    brassSawPhase2 = 0.37f;
+    brassFilter.reset();
+    restart();
+}
+
+void OrganSource::restart() noexcept
+{
+    brassLevel = 0.0f;
+    brassAttacking = true;
+    droop = 1.0f;
+}
+
+float OrganSource::brassCutoffRatio (float level) noexcept
+{
+    return level * 12.0f + 1.5f;
+}
+
+void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    const auto& params = *inputs.params;
+    const float sr = static_cast<float> (inputs.sampleRate);
+
+    const float brassDecay = dsp::decayPerStep (brassDecaySeconds, sr);
+    const float droopCoefficient = dsp::decayPerStep (droopSeconds, sr);
+    const float attackStep = 1.0f / (brassAttackSeconds * sr);
+
+    brassFilter.setCutoff (brassCutoffRatio (brassLevel) * frequencies[0], sr, brassFilterK);
+
+    const float tremoloDepth = std::clamp (params[SmoothedParam::organTremDepth] + sweepTremoloDepth * inputs.sweep, 0.0f, 1.0f);
+    const float tremoloIncrement = params[SmoothedParam::organTremRate] / sr;
+
+    const float bar16 = params[SmoothedParam::organ16];
+    const float bar8 = params[SmoothedParam::organ8];
+    const float bar4 = params[SmoothedParam::organ4];
+    const float bar2 = params[SmoothedParam::organ2];
+    const float brassMix = params[SmoothedParam::organBrass];
+
     for (int i = 0; i < numSamples; ++i)
-        out[i] = 0.0f;
+    {
+        const float f = frequencies[i];
+
+        dsp::advancePhase (organPhase, dsp::phaseIncrement (0.5f * f, sr));
+        const float p = organPhase;
+        const float organ = drawbarGain * (bar16 * dsp::sineLookup (p) + bar8 * dsp::sineLookup (2.0f * p)
+                                           + bar4 * dsp::sineLookup (4.0f * p) + bar2 * dsp::sineLookup (6.0f * p));
+
+        // A 15 ms linear swell, then a settle toward the sustain brightness.
+        if (brassAttacking)
+        {
+            brassLevel += attackStep;
+            if (brassLevel >= 1.0f)
+            {
+                brassLevel = 1.0f;
+                brassAttacking = false;
+            }
+        }
+        else
+        {
+            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassDecay;
+        }
+
+        droop *= droopCoefficient;
+        const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droop), sr);
+        const float saw1 = dsp::blepSaw (brassSawPhase1, (1.0f + brassDetune) * dt);
+        const float saw2 = dsp::blepSaw (brassSawPhase2, (1.0f - brassDetune) * dt);
+        const float brass = brassFilter.process (0.5f * (saw1 + saw2)).low;
+
+        dsp::advancePhase (tremoloPhase, tremoloIncrement);
+        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::sineLookup (tremoloPhase));
+
+        out[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
+    }
+
+    dsp::flushTinyToZero (droop);
 }

@@ -2,12 +2,24 @@
 
 #include <cstdint>
 
+#include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
 // The horror organ: four sine drawbars crossfaded with a swelling, detuned brass pair, under a tremolo.
 struct OrganSource
 {
-    // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
+    static constexpr float brassFilterK = 0.9f;
+
+    float organPhase = 0.0f; // runs at half the note frequency, the 16' pitch
+    float tremoloPhase = 0.0f;
+    float brassSawPhase1 = 0.0f;
+    float brassSawPhase2 = 0.37f;
+    dsp::Svf brassFilter;
+    float brassLevel = 0.0f;
+    bool brassAttacking = true;
+    float droop = 1.0f; // 1 at the attack (the brass starts flat), decays to 0 (in tune)
+
+    // The organ has no noise; the seed is ignored.
     void seed (std::uint32_t generatorSeed) noexcept;
     // A fresh note on a silent voice.
     void start() noexcept;
@@ -15,4 +27,7 @@ struct OrganSource
     void restart() noexcept;
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+    // Brass filter cutoff as a multiple of the note frequency for a given brass level.
+    static float brassCutoffRatio (float level) noexcept;
 };

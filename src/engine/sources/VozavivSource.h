@@ -1,12 +1,35 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
 // The monster roar: a band-limited saw and noise through three vowel formants, with a sub octave, a pitch drop and a growl.
 struct VozavivSource
 {
+    static constexpr int numFormants = 3;
+    static constexpr float formantK = 0.15f;
+
+    // Mouth shapes from closed to open, three formant frequencies each (Hz).
+    static constexpr std::array<std::array<float, numFormants>, 3> vowels { {
+        { 300.0f, 870.0f, 2240.0f },
+        { 570.0f, 840.0f, 2410.0f },
+        { 730.0f, 1090.0f, 2440.0f },
+    } };
+
+    std::uint32_t generator = 0;
+    float sawPhase = 0.0f;
+    std::array<dsp::Svf, numFormants> formants;
+    float subPhase = 0.0f;
+    // 0 at the attack, rises to 1 as the pitch falls. Double, because a float stalls a few tenths
+    // of a percent short of 1 with the slow coefficients of long drop times.
+    double dropLevel = 0.0;
+    float gritLevel = 0.0f;
+    float gritTarget = 0.0f;
+    std::int32_t gritHold = 0; // samples
+
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept;
     // A fresh note on a silent voice.
@@ -15,4 +38,7 @@ struct VozavivSource
     void restart() noexcept;
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+    // Formant frequencies (Hz) for a mouth position of 0 (closed) to 1 (open).
+    static std::array<float, numFormants> formantsForMouth (float mouth) noexcept;
 };

@@ -1,0 +1,179 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/Dsp.h"
+#include "engine/EngineRecords.h"
+
+namespace sources2test
+{
+    inline constexpr int chunkSize = 16; // the voice renders its sources in chunks of this size
+
+    // Parameters, settings and inputs for driving one source directly, at the parameter defaults.
+    struct SourceRig
+    {
+        SmoothedParamSet params {};
+        VoiceSettings settings;
+        SourceInputs inputs;
+
+        explicit SourceRig (double sampleRate = 48000.0)
+        {
+            using P = SmoothedParam::Index;
+            params[P::vozavivVowel] = 0.3f;
+            params[P::vozavivGrit] = 0.5f;
+            params[P::vozavivSub] = 0.6f;
+            params[P::vozavivDrop] = 5.0f;
+            params[P::organ16] = 0.6f;
+            params[P::organ8] = 1.0f;
+            params[P::organ4] = 0.5f;
+            params[P::organ2] = 0.3f;
+            params[P::organBrass] = 0.0f;
+            params[P::organTremRate] = 6.0f;
+            params[P::organTremDepth] = 0.3f;
+            params[P::atmoDrone] = 0.6f;
+            params[P::atmoWind] = 0.4f;
+            params[P::atmoStatic] = 0.15f;
+            params[P::atmoGeiger] = 0.3f;
+            params[P::atmoGeigerRate] = 4.0f;
+            params[P::atmoRadar] = 0.3f;
+            params[P::atmoRadarRate] = 0.5f;
+            settings.vozavivDropTimeMs = 800.0f;
+            settings.geigerFollowsVelocity = false;
+
+            inputs.params = &params;
+            inputs.settings = &settings;
+            inputs.sampleRate = sampleRate;
+            inputs.velocity = 0.8f;
+            inputs.sweep = 0.0f;
+        }
+
+        SourceRig (const SourceRig&) = delete;
+        SourceRig& operator= (const SourceRig&) = delete;
+
+        float& operator[] (SmoothedParam::Index index) { return params[(size_t) index]; }
+        float sampleRate() const { return static_cast<float> (inputs.sampleRate); }
+        int samples (double seconds) const { return static_cast<int> (seconds * inputs.sampleRate); }
+
+        // Renders at a constant frequency in chunks, calling afterChunk (with the index of the
+        // chunk's first sample) after each one; returns the new samples.
+        template <typename Source, typename AfterChunk>
+        std::vector<float> render (Source& source, float frequency, int numSamples, AfterChunk&& afterChunk)
+        {
+            std::vector<float> out ((size_t) numSamples);
+            float frequencies[chunkSize];
+            std::fill (std::begin (frequencies), std::end (frequencies), frequency);
+
+            for (int done = 0; done < numSamples; done += chunkSize)
+            {
+                const int n = std::min (chunkSize, numSamples - done);
+                source.render (frequencies, out.data() + done, n, inputs);
+                afterChunk (done);
+            }
+            return out;
+        }
+
+        template <typename Source>
+        std::vector<float> render (Source& source, float frequency, int numSamples)
+        {
+            return render (source, frequency, numSamples, [] (int) {});
+        }
+    };
+
+    // A freshly seeded and started source.
+    template <typename Source>
+    Source startedSource (std::uint32_t seed = 0x05B05B05u)
+    {
+        Source source;
+        source.seed (seed);
+        source.start();
+        return source;
+    }
+
+    // The cutoff a state-variable filter is tuned to, read back from its coefficient.
+    inline float tunedCutoffHz (const dsp::Svf& filter, float sampleRate)
+    {
+        return std::atan (filter.g) * sampleRate / dsp::pi;
+    }
+
+    // Amplitude of the component at frequency hz (best-fitting sine and cosine).
+    inline double amplitudeAt (const std::vector<float>& x, double hz, double sampleRate, size_t from = 0)
+    {
+        std::complex<double> sum;
+        for (size_t i = from; i < x.size(); ++i)
+            sum += static_cast<double> (x[i]) * std::polar (1.0, -2.0 * 3.14159265358979323846 * hz * static_cast<double> (i - from) / sampleRate);
+        return 2.0 * std::abs (sum) / static_cast<double> (x.size() - from);
+    }
+
+    inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = 0)
+    {
+        to = to == 0 ? x.size() : to;
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i)
+            sum += static_cast<double> (x[i]) * x[i];
+        return std::sqrt (sum / static_cast<double> (to - from));
+    }
+
+    // Peak magnitude of each consecutive window of the given length.
+    inline std::vector<float> windowPeaks (const std::vector<float>& x, size_t window)
+    {
+        std::vector<float> peaks;
+        for (size_t start = 0; start + window <= x.size(); start += window)
+        {
+            float peak = 0.0f;
+            for (size_t i = start; i < start + window; ++i)
+                peak = std::max (peak, std::abs (x[i]));
+            peaks.push_back (peak);
+        }
+        return peaks;
+    }
+
+    // Frequency (Hz) an oscillator ran at over one chunk, from its phase before and after.
+    inline float chunkFrequency (float phaseBefore, float phaseAfter, float sampleRate)
+    {
+        float advance = phaseAfter - phaseBefore;
+        if (advance < 0.0f)
+            advance += 1.0f;
+        return advance * sampleRate / static_cast<float> (chunkSize);
+    }
+
+    // Average power spectrum of x (Hann-windowed frames); bin width sampleRate / 4096.
+    inline std::vector<double> powerSpectrum (const std::vector<float>& x)
+    {
+        constexpr int order = 12;
+        constexpr size_t size = 1u << order;
+        juce::dsp::FFT fft (order);
+        juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::hann, false);
+
+        std::vector<double> power (size / 2, 0.0);
+        std::vector<float> frame (size * 2);
+        for (size_t start = 0; start + size <= x.size(); start += size / 2)
+        {
+            std::fill (frame.begin(), frame.end(), 0.0f);
+            std::copy (x.begin() + (long) start, x.begin() + (long) (start + size), frame.begin());
+            window.multiplyWithWindowingTable (frame.data(), size);
+            fft.performFrequencyOnlyForwardTransform (frame.data());
+            for (size_t b = 0; b < power.size(); ++b)
+                power[b] += static_cast<double> (frame[b]) * frame[b];
+        }
+        return power;
+    }
+
+    inline double bandPower (const std::vector<double>& spectrum, double sampleRate, double lowHz, double highHz)
+    {
+        const double binHz = sampleRate / static_cast<double> (spectrum.size() * 2);
+        double sum = 0.0;
+        for (auto b = (size_t) std::ceil (lowHz / binHz); b <= (size_t) (highHz / binHz); ++b)
+            sum += spectrum[b];
+        return sum;
+    }
+
+    inline float semitonesBetween (float from, float to)
+    {
+        return 12.0f * std::log2 (to / from);
+    }
+}
