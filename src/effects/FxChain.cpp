@@ -20,6 +20,14 @@ namespace
 
 void FxChain::prepare (double sampleRate, int maximumBlockSize)
 {
+    // Without a usable rate nothing can be tuned: stay unprepared and let the audio pass.
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+    {
+        internalBlockSize = 0;
+        latencySamples = 0;
+        return;
+    }
+
     internalBlockSize = std::max (smallestBlockSize, maximumBlockSize);
     work.setSize (fx::numWorkChannels, internalBlockSize);
     work.clear();

@@ -29,6 +29,15 @@ TEST (FxChain, ReportsTheOversamplersLatencyAtEveryRate)
     }
 }
 
+TEST (FxChain, ProcessorReportsTheChainsLatencyToTheHost)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const auto processor = test::makePreparedProcessor (rate, 256);
+        EXPECT_EQ (processor->getLatencySamples(), oversamplerLatency (256)) << rate;
+    }
+}
+
 TEST (FxChain, AllOffDelaysByExactlyTheLatency)
 {
     // Host blocks larger than the prepared size are split, odd sizes included.
@@ -52,10 +61,16 @@ TEST (FxChain, AllOffDelaysByExactlyTheLatency)
 
 TEST (FxChain, EmptyOrUnpreparedBuffersAreLeftAlone)
 {
-    FxChain unprepared;
-    auto input = noise (0.5f, 64);
-    auto out = run (unprepared, input, allOn());
-    EXPECT_EQ (maxDifference (out, 0, input, 0, 0, 64), 0.0f);
+    // Never prepared, or prepared with a rate nothing can be tuned to: the audio passes.
+    FxChain unprepared, badRate;
+    badRate.prepare (0.0, 512);
+    const auto input = noise (0.5f, 64);
+    for (auto* chain : { &unprepared, &badRate })
+    {
+        const auto out = run (*chain, input, allOn());
+        EXPECT_EQ (maxDifference (out, 0, input, 0, 0, 64), 0.0f);
+        EXPECT_EQ (chain->getLatencySamples(), 0);
+    }
 
     FxChain chain;
     chain.prepare (sampleRate, blockSize);
