@@ -1,5 +1,89 @@
 #include "effects/FxChain.h"
 
-void FxChain::prepare (double, int) {}
+namespace
+{
+    constexpr int smallestBlockSize = 16;
 
-void FxChain::process (juce::AudioBuffer<float>&, const FxSettings&) {}
+    // The rule every device follows: it gets its targets each sub-block, and runs while switched on
+    // or fading; otherwise it sleeps and the audio passes.
+    template <typename Device>
+    void runDevice (Device& device, const FxSettings& settings, fx::StereoBlock block) noexcept
+    {
+        device.setTargets (settings);
+
+        if (device.isRunning())
+            device.process (block);
+        else
+            device.processIdle (block);
+    }
+}
+
+void FxChain::prepare (double sampleRate, int maximumBlockSize)
+{
+    // Without a usable rate nothing can be tuned: stay unprepared and let the audio pass.
+    if (! (sampleRate > 0.0 && std::isfinite (sampleRate)))
+    {
+        internalBlockSize = 0;
+        latencySamples = 0;
+        return;
+    }
+
+    internalBlockSize = std::max (smallestBlockSize, maximumBlockSize);
+    work.setSize (fx::numWorkChannels, internalBlockSize);
+    work.clear();
+
+    saturation.prepare (sampleRate, internalBlockSize);
+    amRadio.prepare (sampleRate);
+    tapeEcho.prepare (sampleRate);
+    springReverb.prepare (sampleRate);
+    wowFlutter.prepare (sampleRate);
+    filmAging.prepare (sampleRate);
+
+    latencySamples = saturation.getLatencySamples();
+}
+
+void FxChain::processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept
+{
+    runDevice (saturation, settings, block);
+    runDevice (amRadio, settings, block);
+    runDevice (tapeEcho, settings, block);
+    runDevice (springReverb, settings, block);
+    runDevice (wowFlutter, settings, block);
+    runDevice (filmAging, settings, block);
+}
+
+void FxChain::process (juce::AudioBuffer<float>& buffer, const FxSettings& settings)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels <= 0 || numSamples <= 0 || internalBlockSize <= 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    const bool mono = numChannels == 1;
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getWritePointer (mono ? 0 : 1);
+
+    for (int start = 0; start < numSamples; start += internalBlockSize)
+    {
+        const int n = std::min (internalBlockSize, numSamples - start);
+        fx::StereoBlock block { work.getWritePointer (0), work.getWritePointer (1), n };
+
+        std::copy_n (left + start, n, block.left);
+        std::copy_n (right + start, n, block.right);
+
+        processSubBlock (block, settings);
+
+        if (mono)
+        {
+            for (int i = 0; i < n; ++i)
+                left[start + i] = (block.left[i] + block.right[i]) * 0.5f;
+        }
+        else
+        {
+            std::copy_n (block.left, n, left + start);
+            std::copy_n (block.right, n, right + start);
+        }
+    }
+}

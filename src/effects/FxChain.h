@@ -2,45 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cstdint>
-
-// Effects settings snapshot, filled by the processor from the parameters once per block.
-struct FxSettings
-{
-    bool satOn = true;
-    std::int32_t satType = 0; // 0 tube, 1 transistor
-    float satDrive = 6.0f;    // dB
-    float satTone = 0.6f;
-    float satMix = 1.0f;
-
-    bool amOn = false;
-    float amLowCut = 300.0f;  // Hz
-    float amHighCut = 3000.0f; // Hz
-    float amHonk = 0.4f;
-    float amMix = 1.0f;
-
-    bool echoOn = false;
-    float echoTime = 380.0f; // ms
-    float echoFeedback = 0.4f;
-    float echoDegrade = 0.4f;
-    float echoMix = 0.3f;
-
-    bool springOn = true;
-    float springDecay = 2.0f; // s
-    float springTone = 0.5f;
-    float springBoing = 0.5f;
-    float springMix = 0.2f;
-
-    bool wowOn = true;
-    float wowAmount = 0.15f;
-    float wowSpeed = 1.0f;
-
-    bool filmOn = false;
-    float filmCrackle = 0.3f;
-    float filmHum = 0.2f;
-    float filmHiss = 0.3f;
-    bool humIs60Hz = true;
-};
+#include "effects/AmRadio.h"
+#include "effects/FilmAging.h"
+#include "effects/FxSettings.h"
+#include "effects/Saturation.h"
+#include "effects/SpringReverb.h"
+#include "effects/TapeEcho.h"
+#include "effects/WowFlutter.h"
 
 // The master effects rack: saturation, AM radio, tape echo, spring reverb, wow and flutter,
 // film aging, always in this order.
@@ -59,5 +27,16 @@ public:
     int getLatencySamples() const noexcept { return latencySamples; }
 
 private:
+    void processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept;
+
     int latencySamples = 0;
+    int internalBlockSize = 0;
+    juce::AudioBuffer<float> work;
+
+    fx::Saturation saturation;
+    fx::AmRadio amRadio;
+    fx::TapeEcho tapeEcho;
+    fx::SpringReverb springReverb;
+    fx::WowFlutter wowFlutter;
+    fx::FilmAging filmAging;
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "effects/FxHelpers.h"
+#include "effects/FxSettings.h"
+
+#include <cstdint>
+
+namespace fx
+{
+    // A projector's noise bed: mains hum, hiss fluttering with the shutter, dust pops and thumps.
+    // The same noise goes to both channels; the dry signal passes unchanged.
+    class FilmAging
+    {
+    public:
+        void prepare (double sampleRate);
+
+        void setTargets (const FxSettings& settings) noexcept;
+        bool isRunning() const noexcept { return onSwitch.isRunning(); }
+        void process (StereoBlock block) noexcept;
+        void processIdle (StereoBlock block) noexcept;
+
+        static constexpr std::uint32_t seed = 0xF11A;
+
+    private:
+        float nextPop (float crackle) noexcept;
+        float nextThump (float crackle) noexcept;
+        float nextHum (float hum) noexcept;
+        float nextHiss (float hiss) noexcept;
+
+        double sampleRate = 44100.0;
+        float inverseSampleRate = 1.0f / 44100.0f;
+        OnSwitch onSwitch;
+        LinearSmoother crackle, hum, hiss;
+        float humHz = 60.0f;
+
+        std::uint32_t generator = seed;
+        float popLevel = 0.0f, popDecay = 0.0f;
+        OnePole popFilter;   // 1500 Hz, its high side is the pop
+        float thumpLevel = 0.0f, thumpDecay = 0.0f;
+        OnePole thumpFilter; // 900 Hz, its low side is the thump
+        OnePole hissLowPass; // 7 kHz
+        OnePole hissHighPass; // 400 Hz
+        float humPhase = 0.0f, flickerPhase = 0.0f, shutterPhase = 0.0f;
+    };
+}

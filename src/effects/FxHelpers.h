@@ -1,0 +1,253 @@
+#pragma once
+
+#include "engine/Dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+// Building blocks shared by the effect devices.
+namespace fx
+{
+    inline constexpr double onFadeSeconds = 0.020;
+    inline constexpr double parameterRampSeconds = 0.050;
+
+    // The two work channels of one sub-block, processed in place.
+    struct StereoBlock
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        int numSamples = 0;
+
+        float* channel (int index) const noexcept { return index == 0 ? left : right; }
+    };
+
+    inline constexpr int numWorkChannels = 2;
+
+    //==============================================================================
+    // Holds a setting inside the range the device is built for (NaN lands on the lower end), so bad
+    // input can never reach a delay index or a division.
+    inline float clampSetting (float value, float lowest, float highest) noexcept
+    {
+        if (! std::isfinite (value))
+            return value > 0.0f ? highest : lowest;
+        return std::clamp (value, lowest, highest);
+    }
+
+    // Rational tanh-like soft clipper, flat at +-1 beyond +-3.
+    inline float softClip (float u) noexcept
+    {
+        u = std::clamp (u, -3.0f, 3.0f);
+        const float u2 = u * u;
+        return u * (27.0f + u2) / (27.0f + 9.0f * u2);
+    }
+
+    // Coefficient of a one-pole smoothing filter with the given cutoff.
+    inline float onePoleCoefficient (double cutoffHz, double sampleRate) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-2.0 * 3.14159265358979323846 * cutoffHz / sampleRate));
+    }
+
+    struct OnePole
+    {
+        float state = 0.0f;
+        float coefficient = 0.0f;
+
+        void setCutoff (double cutoffHz, double sampleRate) noexcept { coefficient = onePoleCoefficient (cutoffHz, sampleRate); }
+        void reset() noexcept { state = 0.0f; }
+
+        float lowPass (float x) noexcept
+        {
+            state += (x - state) * coefficient;
+            return state;
+        }
+
+        // The input minus the low-pass state after its update.
+        float highPass (float x) noexcept { return x - lowPass (x); }
+    };
+
+    // Four-point cubic interpolation at fraction t between p1 and p2; p0 is the newest sample.
+    inline float cubicInterpolate (float p0, float p1, float p2, float p3, float t) noexcept
+    {
+        const float c1 = 0.5f * (p2 - p0);
+        const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
+        const float c3 = 0.5f * (p3 - p0) + 1.5f * (p1 - p2);
+        return p1 + t * (c1 + t * (c2 + t * c3));
+    }
+
+    //==============================================================================
+    // A power-of-two ring of samples. Sized in prepare; push and reads never allocate.
+    class DelayLine
+    {
+    public:
+        void prepare (int minimumSize)
+        {
+            int size = 1;
+            while (size < minimumSize)
+                size <<= 1;
+            data.assign ((size_t) size, 0.0f);
+            mask = size - 1;
+            writeIndex = 0;
+        }
+
+        void clear() noexcept
+        {
+            std::fill (data.begin(), data.end(), 0.0f);
+        }
+
+        void push (float x) noexcept
+        {
+            data[(size_t) writeIndex] = x;
+            writeIndex = (writeIndex + 1) & mask;
+        }
+
+        // The sample pushed `samplesAgo` pushes back; 1 is the newest.
+        float ago (int samplesAgo) const noexcept
+        {
+            return data[(size_t) ((writeIndex - samplesAgo) & mask)];
+        }
+
+        // Cubic tap whose middle points are `delay` and `delay` + 1 pushes back (delay >= 1).
+        float readCubic (float delay) const noexcept
+        {
+            const int i = static_cast<int> (delay);
+            const float t = delay - static_cast<float> (i);
+            return cubicInterpolate (ago (i), ago (i + 1), ago (i + 2), ago (i + 3), t);
+        }
+
+        int size() const noexcept { return mask + 1; }
+
+    private:
+        std::vector<float> data;
+        int mask = 0;
+        int writeIndex = 0;
+    };
+
+    //==============================================================================
+    // Linear ramp towards a target over a fixed number of samples.
+    class LinearSmoother
+    {
+    public:
+        // jumpToFirstValue: the first target after preparation is taken at once.
+        void prepare (double sampleRate, double rampSeconds, bool jumpToFirstValue) noexcept
+        {
+            rampLength = std::max (0, static_cast<int> (rampSeconds * sampleRate));
+            takeNextTargetAtOnce = jumpToFirstValue;
+            samplesLeft = 0;
+        }
+
+        void setCurrentAndTarget (float value) noexcept
+        {
+            current = target = value;
+            samplesLeft = 0;
+        }
+
+        void setTarget (float newTarget) noexcept
+        {
+            if (takeNextTargetAtOnce || rampLength == 0)
+            {
+                takeNextTargetAtOnce = false;
+                setCurrentAndTarget (newTarget);
+                return;
+            }
+
+            const float tolerance = 4.0f * std::numeric_limits<float>::epsilon() * std::max (std::abs (newTarget), std::abs (target));
+            if (std::abs (newTarget - target) <= tolerance)
+                return;
+
+            target = newTarget;
+            samplesLeft = rampLength;
+            step = (target - current) / static_cast<float> (rampLength);
+        }
+
+        float next() noexcept
+        {
+            if (samplesLeft > 0)
+            {
+                current = --samplesLeft == 0 ? target : current + step;
+            }
+            return current;
+        }
+
+        void skip (int numSamples) noexcept
+        {
+            if (numSamples <= 0 || samplesLeft == 0)
+                return;
+
+            if (numSamples >= samplesLeft)
+            {
+                setCurrentAndTarget (target);
+                return;
+            }
+
+            current += step * static_cast<float> (numSamples);
+            samplesLeft -= numSamples;
+        }
+
+        float getCurrent() const noexcept { return current; }
+        float getTarget() const noexcept { return target; }
+        bool isRamping() const noexcept { return samplesLeft > 0; }
+
+    private:
+        float current = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f;
+        int samplesLeft = 0;
+        int rampLength = 0;
+        bool takeNextTargetAtOnce = false;
+    };
+
+    // A device's on switch: fades the device in and out, and says when it may sleep.
+    class OnSwitch
+    {
+    public:
+        void prepare (double sampleRate) noexcept
+        {
+            fade.prepare (sampleRate, onFadeSeconds, false);
+            fade.setCurrentAndTarget (0.0f);
+        }
+
+        void set (bool on) noexcept { fade.setTarget (on ? 1.0f : 0.0f); }
+
+        // Switched on, or still fading out.
+        bool isRunning() const noexcept { return fade.getTarget() > 0.5f || fade.isRamping(); }
+
+        float next() noexcept { return fade.next(); }
+
+    private:
+        LinearSmoother fade;
+    };
+
+    //==============================================================================
+    // Slow random wander: holds a random target for a while and glides towards it.
+    struct RandomDrift
+    {
+        float value = 0.0f;
+        float target = 0.0f;
+        int holdSamples = 0;
+
+        void reset() noexcept
+        {
+            value = target = 0.0f;
+            holdSamples = 0;
+        }
+
+        float next (std::uint32_t& generator, int holdLength, float glide) noexcept
+        {
+            if (holdSamples < 2)
+            {
+                target = dsp::bipolarNoise (generator);
+                holdSamples = holdLength;
+            }
+            else
+            {
+                --holdSamples;
+            }
+
+            value += (target - value) * glide;
+            return value;
+        }
+    };
+}

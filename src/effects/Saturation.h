@@ -1,0 +1,65 @@
+#pragma once
+
+#include "effects/FxHelpers.h"
+#include "effects/FxSettings.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace fx
+{
+    // Tube or transistor drive, run four times oversampled. The oversampler's latency is carried by
+    // the dry path too, whether the device is on or off.
+    class Saturation
+    {
+    public:
+        enum Type : std::int32_t
+        {
+            tube = 0,
+            transistor = 1
+        };
+
+        void prepare (double sampleRate, int blockSize);
+        int getLatencySamples() const noexcept { return latencySamples; }
+
+        void setTargets (const FxSettings& settings) noexcept;
+        bool isRunning() const noexcept { return onSwitch.isRunning(); }
+        void process (StereoBlock block) noexcept;
+        void processIdle (StereoBlock block) noexcept;
+
+        // The waveshaper of each type at drive gain g.
+        static float shape (std::int32_t type, float x, float g) noexcept;
+        // Gain that keeps a signal of amplitude 0.25 at its level through the shaper.
+        static float makeupFor (std::int32_t type, float g) noexcept;
+
+    private:
+        void computeGains (int numSamples) noexcept;
+        void delayDry (StereoBlock block) noexcept;
+        void runWet (StereoBlock block) noexcept;
+
+        double sampleRate = 44100.0;
+        int latencySamples = 0;
+        std::int32_t type = tube;
+        bool memoryCleared = true;
+
+        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+        OnSwitch onSwitch;
+        LinearSmoother drive, tone, mix;
+
+        // Per input sample of the sub-block.
+        std::vector<float> gains, makeups, mixes, ons;
+        std::array<std::vector<float>, numWorkChannels> dry;
+
+        std::array<DelayLine, numWorkChannels> dryDelays;
+        std::array<OnePole, numWorkChannels> toneFilters;
+        std::array<OnePole, numWorkChannels> dcBlockers;
+
+        // The gain and makeup of the last drive seen, so a steady drive costs no pow per sample.
+        float cachedDrive = 0.0f, cachedGain = 0.0f, cachedMakeup = 0.0f;
+        std::int32_t cachedType = -1;
+    };
+}

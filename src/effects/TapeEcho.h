@@ -1,0 +1,52 @@
+#pragma once
+
+#include "effects/FxHelpers.h"
+#include "effects/FxSettings.h"
+
+#include <array>
+#include <cstdint>
+
+namespace fx
+{
+    // A stereo tape echo whose repeats darken, saturate and hiss as they recirculate, with a
+    // slowly wandering delay. The right channel repeats 6 % later than the left.
+    class TapeEcho
+    {
+    public:
+        void prepare (double sampleRate);
+
+        void setTargets (const FxSettings& settings) noexcept;
+        bool isRunning() const noexcept { return onSwitch.isRunning(); }
+        void process (StereoBlock block) noexcept;
+        void processIdle (StereoBlock block) noexcept;
+
+        static constexpr std::uint32_t seed = 0xEC40;
+
+    private:
+        struct Channel
+        {
+            DelayLine line;
+            OnePole feedbackHighPass; // 120 Hz
+            OnePole degradeLowPass;
+        };
+
+        double samplesFor (float milliseconds) const noexcept;
+        float modulation (float degrade) noexcept;
+        void eraseMemory() noexcept;
+
+        double sampleRate = 44100.0;
+        OnSwitch onSwitch;
+        LinearSmoother time, feedback, degrade, mix;
+        std::array<Channel, numWorkChannels> channels;
+
+        // Samples. Double, because a float this large cannot take the glide's small steps and would
+        // stall short of a new time.
+        double smoothedDelay = 0.0;
+        double delayGlide = 0.0;
+        float wowPhase = 0.0f;
+        RandomDrift drift;
+        int driftHold = 0;
+        std::uint32_t generator = seed;
+        bool idle = true;
+    };
+}

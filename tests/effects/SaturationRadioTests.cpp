@@ -1,0 +1,165 @@
+#include "FxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace fxtest;
+
+namespace
+{
+    FxSettings saturationOnly (std::int32_t type, float driveDb, float mix = 1.0f)
+    {
+        auto s = allOff();
+        s.satOn = true;
+        s.satType = type;
+        s.satDrive = driveDb;
+        s.satTone = 1.0f;
+        s.satMix = mix;
+        return s;
+    }
+
+    FxSettings radioOnly (float lowCut, float highCut, float honk = 0.0f)
+    {
+        auto s = allOff();
+        s.amOn = true;
+        s.amLowCut = lowCut;
+        s.amHighCut = highCut;
+        s.amHonk = honk;
+        s.amMix = 1.0f;
+        return s;
+    }
+
+    // Where the fades and smoothers have settled.
+    const int settled = samples (0.1);
+}
+
+TEST (Saturation, ShaperAndMakeupAtTheEndsOfTheDriveRange)
+{
+    const float zeroDb = 1.0f;
+    const float maxDrive = juce::Decibels::decibelsToGain (36.0f);
+    using fx::Saturation;
+
+    // At 36 dB the transistor shaper is already flat for a 0.25 input, so the makeup is 0.25.
+    EXPECT_EQ (Saturation::shape (Saturation::transistor, 0.25f, maxDrive), 1.0f);
+    EXPECT_EQ (Saturation::shape (Saturation::transistor, -0.25f, maxDrive), -1.0f);
+    EXPECT_FLOAT_EQ (Saturation::makeupFor (Saturation::transistor, maxDrive), 0.25f);
+
+    // The makeup puts a 0.25 input back at 0.25 for both types at any drive.
+    for (const auto type : { Saturation::tube, Saturation::transistor })
+        for (const float g : { zeroDb, 4.0f, maxDrive })
+            EXPECT_NEAR (Saturation::shape (type, 0.25f, g) * Saturation::makeupFor (type, g), 0.25f, 1.0e-6f) << type << " " << g;
+
+    // The tube's bias offset is removed: silence stays silence.
+    EXPECT_NEAR (Saturation::shape (Saturation::tube, 0.0f, maxDrive), 0.0f, 1.0e-7f);
+}
+
+TEST (Saturation, TransistorAtZeroDbKeepsAQuarterScaleSineAtItsLevel)
+{
+    const auto input = sine (220.0, 0.25f, samples (0.5));
+    const auto out = render (input, saturationOnly (fx::Saturation::transistor, 0.0f));
+
+    EXPECT_NEAR (peak (out, 0, settled, out.getNumSamples()), 0.25f, 0.25f * 0.02f);
+    EXPECT_NEAR (rms (out, 0, settled, out.getNumSamples()), rms (input, 0, settled, out.getNumSamples()), 0.25 * 0.03);
+}
+
+TEST (Saturation, TransistorAt36DbClipsFlat)
+{
+    // 1 kHz, so the 10 Hz DC blocker hardly tilts the flat tops.
+    const auto input = sine (1000.0, 0.25f, samples (0.5));
+    const auto out = render (input, saturationOnly (fx::Saturation::transistor, 36.0f));
+
+    // A near-square wave at the makeup level (0.25 x the shaper's +-1): most samples sit near the top.
+    const int n = out.getNumSamples();
+    int nearTop = 0;
+    for (int i = settled; i < n; ++i)
+        nearTop += std::abs (out.getSample (0, i)) > 0.22f ? 1 : 0;
+
+    EXPECT_NEAR (peak (out, 0, settled, n), 0.25f, 0.05f);
+    EXPECT_GT ((double) nearTop / (n - settled), 0.9);
+}
+
+TEST (Saturation, TubeOutputHasNoDcOnceTheBlockerSettles)
+{
+    const auto input = sine (200.0, 0.25f, samples (2.0));
+    const auto out = render (input, saturationOnly (fx::Saturation::tube, 24.0f));
+
+    // A second of whole cycles, after the 10 Hz blocker has settled.
+    const int start = samples (1.0);
+    EXPECT_GT (rms (out, 0, start, start + samples (1.0)), 0.1);
+    EXPECT_NEAR (mean (out, 0, start, start + samples (1.0)), 0.0, 1.0e-3);
+}
+
+TEST (Saturation, WetPathLinesUpWithTheDelayedDryPath)
+{
+    // A clean, quiet tone through the shaper (mix 1) and through the dry path (mix 0) must line up
+    // sample for sample; any offset would comb-filter the mix.
+    const auto input = sine (3000.0, 0.02f, samples (0.3));
+    const auto wet = render (input, saturationOnly (fx::Saturation::transistor, 0.0f, 1.0f));
+    const auto dry = render (input, saturationOnly (fx::Saturation::transistor, 0.0f, 0.0f));
+
+    int bestLag = 99;
+    double bestError = 1.0e9;
+    for (int lag = -4; lag <= 4; ++lag)
+    {
+        double error = 0.0;
+        for (int i = settled; i < samples (0.25); ++i)
+            error += std::pow (wet.getSample (0, i + lag) - dry.getSample (0, i), 2.0);
+        if (error < bestError)
+        {
+            bestError = error;
+            bestLag = lag;
+        }
+    }
+    EXPECT_EQ (bestLag, 0);
+}
+
+TEST (Saturation, MixZeroIsTheLatencyDelayedInput)
+{
+    FxChain chain;
+    chain.prepare (sampleRate, blockSize);
+    const auto input = noise (0.8f, samples (0.2));
+    const auto out = run (chain, input, saturationOnly (fx::Saturation::tube, 36.0f, 0.0f));
+
+    EXPECT_LT (maxDifference (out, 0, input, 0, 0, input.getNumSamples() - chain.getLatencySamples(), chain.getLatencySamples()),
+               1.0e-7f);
+}
+
+TEST (AmRadio, PassesItsBandAndCutsFarOutsideIt)
+{
+    struct Case { double frequency; double minGainDb, maxGainDb; };
+    const Case cases[] = {
+        { 1000.0, 0.0, 4.0 },     // in band, with the radio's +3 dB
+        { 40.0, -200.0, -40.0 },  // far below the 300 Hz low cut
+        { 16000.0, -200.0, -40.0 } // far above the 3 kHz high cut
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto input = sine (c.frequency, 0.05f, samples (0.5));
+        const auto out = render (input, radioOnly (300.0f, 3000.0f));
+        const double gainDb = juce::Decibels::gainToDecibels (rms (out, 0, samples (0.2), samples (0.5)) / rms (input, 0, samples (0.2), samples (0.5)), -200.0);
+
+        EXPECT_GE (gainDb, c.minGainDb) << c.frequency;
+        EXPECT_LE (gainDb, c.maxGainDb) << c.frequency;
+    }
+}
+
+TEST (AmRadio, HighCutBelowOneAndAHalfTimesTheLowCutIsRaised)
+{
+    const auto input = noise (0.3f, samples (0.3));
+    const auto pinched = render (input, radioOnly (1000.0f, 1000.0f));
+    const auto halfOctave = render (input, radioOnly (1000.0f, 1500.0f));
+    const auto wider = render (input, radioOnly (1000.0f, 1600.0f));
+
+    EXPECT_EQ (maxDifference (pinched, 0, halfOctave, 0, 0, input.getNumSamples()), 0.0f);
+    EXPECT_GT (maxDifference (pinched, 0, wider, 0, 0, input.getNumSamples()), 1.0e-3f);
+}
+
+TEST (AmRadio, HonkBoostsTheCentreOfTheBand)
+{
+    const double centre = std::sqrt (300.0 * 3000.0);
+    const auto input = sine (centre, 0.02f, samples (0.4));
+    const auto plain = render (input, radioOnly (300.0f, 3000.0f, 0.0f));
+    const auto honking = render (input, radioOnly (300.0f, 3000.0f, 1.0f));
+
+    EXPECT_GT (rms (honking, 0, samples (0.2), samples (0.4)), 2.0 * rms (plain, 0, samples (0.2), samples (0.4)));
+}
