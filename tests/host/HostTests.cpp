@@ -253,6 +253,9 @@ TEST_P (HostedPlugin, rendersNotesWithFiniteOutputAndReportsTheChainLatency)
     const auto out = renderNotes (p, 200);
     EXPECT_TRUE (test::allFinite (out));
 
+    // A VST3 plug-in announces a new latency through an asynchronous restart request.
+    test::pumpMessages (100);
+
     auto reference = test::makePreparedProcessor (sampleRate, blockSize);
     EXPECT_EQ (p.getLatencySamples(), reference->getLatencySamples());
 }
