@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -55,4 +56,26 @@ namespace uitest
             && std::abs ((int) actual.getBlue() - (int) expected.getBlue()) <= tolerance
             && std::abs ((int) actual.getAlpha() - (int) expected.getAlpha()) <= tolerance;
     }
+
+    // A mouse event at a point of a component, for calling its handlers directly.
+    inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, int numClicks = 1)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &component, &component, now, position, now, numClicks, false);
+    }
+
+    // Counts the gestures a parameter goes through.
+    struct GestureCounter : juce::AudioProcessorParameter::Listener
+    {
+        explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+        ~GestureCounter() override { parameter.removeListener (this); }
+
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+        juce::AudioProcessorParameter& parameter;
+        int begins = 0;
+        int ends = 0;
+    };
 }
