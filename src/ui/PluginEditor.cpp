@@ -7,8 +7,6 @@ const juce::Identifier ZorvaneAudioProcessorEditor::animationSetting { "animatio
 
 namespace
 {
-    constexpr int tooltipDelayMs = 700;
-
     int heightForWidth (int width)
     {
         return juce::roundToInt ((double) width / ZorvaneAudioProcessorEditor::aspectRatio);
@@ -57,7 +55,6 @@ void ZorvaneAudioProcessorEditor::PosterView::paint (juce::Graphics& g)
 ZorvaneAudioProcessorEditor::ZorvaneAudioProcessorEditor (ZorvaneAudioProcessor& p)
     : juce::AudioProcessorEditor (&p), processorRef (p)
 {
-    tooltipWindow.setMillisecondsBeforeTipAppears (tooltipDelayMs);
     setLookAndFeel (&lookAndFeel);
 
     poster = std::make_unique<PosterView> (*this, processorRef, keyboardState);

@@ -26,6 +26,7 @@ public:
     static constexpr int minimumHeight = 461; // 720 / 1.5625 = 460.8, rounded up
     static constexpr int maximumHeight = 1024;
     static constexpr int frameIntervalMs = 33;
+    static constexpr int tooltipDelayMs = 700;
     static constexpr float maximumFrameSeconds = 0.2f;
     static constexpr std::array<float, 4> zoomLevels { 0.75f, 1.0f, 1.25f, 1.5f };
 
@@ -92,7 +93,7 @@ private:
     RetroLookAndFeel lookAndFeel;
     juce::MidiKeyboardState keyboardState;
     std::unique_ptr<PosterView> poster;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    juce::TooltipWindow tooltipWindow { this, tooltipDelayMs };
     bool animationEnabled = true;
     bool sizeRestored = false;
     std::int32_t frameCounter = 0;

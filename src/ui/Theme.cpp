@@ -74,7 +74,7 @@ namespace
         const juce::Point<float> starCentre { gap + 0.5f * starWidth, -1.05f * cap + starRadius };
         custom->addGlyph (symbols::star, regularStar (starCentre, starRadius), starWidth + 2.0f * gap);
 
-        const float triangleHeight = 0.8f * cap;
+        const float triangleHeight = 0.9f * cap;
         const float triangleWidth = 0.75f * triangleHeight;
         const float triangleTop = -0.5f * cap - 0.5f * triangleHeight;
         custom->addGlyph (symbols::leftTriangle, triangle (gap, triangleTop, triangleWidth, triangleHeight, true),
