@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "plugin/Parameters.h"
+#include "ui/PluginEditor.h"
 
 namespace
 {
@@ -379,7 +380,7 @@ void ZorvaneAudioProcessor::writeFeeds (const juce::AudioBuffer<float>& buffer, 
 //==============================================================================
 juce::AudioProcessorEditor* ZorvaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZorvaneAudioProcessorEditor (*this);
 }
 
 //==============================================================================
