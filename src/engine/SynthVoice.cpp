@@ -11,8 +11,8 @@ namespace
     constexpr float driftSmoothingSeconds = 0.35f;
     constexpr double stealFadeSeconds = 0.003;
     // Glide and pitch-envelope times are where the one-pole has covered 99 % and 95 %.
-    constexpr float glideTimeConstants = 4.6f;
-    constexpr float pitchEnvTimeConstants = 3.0f;
+    constexpr double glideTimeConstants = 4.6;
+    constexpr double pitchEnvTimeConstants = 3.0;
 
     constexpr float velocityGainFloor = 0.3f;
     constexpr float voiceHeadroom = 0.35f;
