@@ -80,7 +80,7 @@ namespace render
 
         //==============================================================================
         // One command-line option. New options are one more row of the table below.
-        struct OptionSpec
+        struct OptionEntry
         {
             const char* name;
             const char* shortName; // or nullptr
@@ -90,9 +90,9 @@ namespace render
             std::function<juce::Result (RenderOptions&, const juce::String&)> apply;
         };
 
-        const std::vector<OptionSpec>& optionTable()
+        const std::vector<OptionEntry>& optionTable()
         {
-            static const std::vector<OptionSpec> table {
+            static const std::vector<OptionEntry> table {
                 { "--midi", nullptr, "FILE", "Plays a Standard MIDI File (all tracks, all channels).",
                   "--midi song.mid",
                   [] (RenderOptions& o, const juce::String& v) { o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
@@ -135,11 +135,11 @@ namespace render
             return table;
         }
 
-        const OptionSpec* findOption (const juce::String& name)
+        const OptionEntry* findOption (const juce::String& name)
         {
-            for (const auto& spec : optionTable())
-                if (name == spec.name || (spec.shortName != nullptr && name == spec.shortName))
-                    return &spec;
+            for (const auto& entry : optionTable())
+                if (name == entry.name || (entry.shortName != nullptr && name == entry.shortName))
+                    return &entry;
             return nullptr;
         }
     }
@@ -161,12 +161,12 @@ namespace render
                 valueAttached = true;
             }
 
-            const auto* spec = findOption (name);
-            if (spec == nullptr)
+            const auto* entry = findOption (name);
+            if (entry == nullptr)
                 return juce::Result::fail (name.startsWith ("-") ? "unknown option '" + name + "' (see --help)"
                                                                  : "unexpected argument '" + name + "' (see --help)");
 
-            if (spec->valueName == nullptr)
+            if (entry->valueName == nullptr)
             {
                 if (valueAttached)
                     return juce::Result::fail (name + " takes no value");
@@ -174,11 +174,11 @@ namespace render
             else if (! valueAttached)
             {
                 if (i + 1 >= args.size())
-                    return juce::Result::fail (name + " needs a value: " + spec->valueName);
+                    return juce::Result::fail (name + " needs a value: " + entry->valueName);
                 value = args[++i];
             }
 
-            const auto result = spec->apply (options, value);
+            const auto result = entry->apply (options, value);
             if (result.failed())
                 return result;
         }
@@ -212,14 +212,14 @@ namespace render
              << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n\n"
              << "Options:\n";
 
-        for (const auto& spec : optionTable())
+        for (const auto& entry : optionTable())
         {
-            juce::String names = spec.shortName != nullptr ? juce::String (spec.shortName) + ", " + spec.name : juce::String (spec.name);
-            if (spec.valueName != nullptr)
-                names << " " << spec.valueName;
+            juce::String names = entry.shortName != nullptr ? juce::String (entry.shortName) + ", " + entry.name : juce::String (entry.name);
+            if (entry.valueName != nullptr)
+                names << " " << entry.valueName;
 
-            text << "  " << names.paddedRight (' ', 26) << spec.help << "\n"
-                 << juce::String().paddedRight (' ', 28) << "e.g. " << spec.example << "\n";
+            text << "  " << names.paddedRight (' ', 26) << entry.help << "\n"
+                 << juce::String().paddedRight (' ', 28) << "e.g. " << entry.example << "\n";
         }
 
         text << "\nParameter IDs are the synth's automation IDs (for example filterCutoff, voiceMode, sourceA,\n"
