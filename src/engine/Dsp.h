@@ -16,11 +16,22 @@ namespace dsp
 
     const std::array<float, sineTableSize + 2>& sineTable();
 
+    // The part of x above its floor, in 0..1.
+    inline float fraction (float x) noexcept
+    {
+        return x - std::floor (x);
+    }
+
     // Sine of a phase in cycles (any real value; only the fraction counts).
     inline float sineLookup (float phase) noexcept
     {
         static const auto& table = sineTable();
-        const float q = (phase - std::floor (phase)) * static_cast<float> (sineTableSize);
+        float q = fraction (phase) * static_cast<float> (sineTableSize);
+
+        // A NaN or infinite phase must not index outside the table.
+        if (! (q >= 0.0f && q <= static_cast<float> (sineTableSize)))
+            q = 0.0f;
+
         const int i = static_cast<int> (q);
         return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * (q - static_cast<float> (i));
     }
@@ -66,11 +77,13 @@ namespace dsp
         return 0.0f;
     }
 
-    // Phase increment of an oscillator, kept below Nyquist.
+    inline constexpr float maxPhaseIncrement = 0.45f;
+
+    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency).
     inline float phaseIncrement (float frequency, float sampleRate) noexcept
     {
         const float dt = frequency / sampleRate;
-        return dt < 0.0f ? 0.0f : (dt > 0.45f ? 0.45f : dt);
+        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
     }
 
     // Advances a phase by dt and wraps it into 0..1.

@@ -2,9 +2,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 #include "engine/EngineRecords.h"
+#include "engine/SynthVoice.h"
 
 // The 20-voice engine: turns MIDI into voice activity and renders the voices.
 class VozavivSynth
@@ -12,8 +14,11 @@ class VozavivSynth
 public:
     static constexpr int numVoices = 20;
     static constexpr int chunkSize = 16;
+    static constexpr int maxPolyphony = 16;
+    static constexpr int monoStackSize = 16;
+    static constexpr int numMidiNotes = 128;
 
-    VozavivSynth() = default;
+    VozavivSynth();
 
     // Engine side of prepareToPlay: coefficients, noise seeds and a silent pool.
     void prepare (double sampleRate);
@@ -39,13 +44,70 @@ public:
     // Voices whose active flag is set, stolen ones included.
     int countActiveVoices() const noexcept;
 
+    // A pitch-bend message's two data bytes as -1..1; 0x2000 is the centre.
+    static float pitchBendFromData (int data1, int data2) noexcept;
+
+    // Read access for the editor's diagnostics and the tests.
+    const SynthVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
+
     // Written by the processor after every block, read by the editor.
     std::atomic<std::int32_t> activeVoiceCount { 0 };
 
 private:
+    // A controller value and its smoothed follower.
+    struct SmoothedController
+    {
+        float target = 0.0f;
+        float current = 0.0f;
+        float coefficient = 1.0f;
+
+        void step() noexcept { current += (target - current) * coefficient; }
+        void reset() noexcept { target = current = 0.0f; }
+    };
+
+    void noteOn (int note, float velocity);
+    void noteOff (int note);
+    void handleController (int controller, int value);
+
+    void polyNoteOn (int note, float velocity);
+    void polyNoteOff (int note);
+    void monoNoteOn (int note, float velocity);
+    void monoNoteOff (int note);
+    // Voice 0 moves to the stack's new top: a legato glide, or a restart with the last velocity.
+    void monoMoveTo (int note);
+    void startVoice (SynthVoice& voice, int note, float velocity);
+
+    // The voice to steal: released before pedal-held before held, oldest first; -1 if none.
+    int findStealVictim() const noexcept;
+    // The lowest free voice, else the oldest stolen one cut short; -1 if none.
+    int pickVoiceForNewNote() noexcept;
+    int polyphonyLimit() const noexcept;
+
+    bool stackContains (int note) const noexcept;
+    void stackRemove (int note) noexcept;
+    void stackPush (int note) noexcept;
+    int stackTop() const noexcept { return monoStack[(size_t) (monoStackCount - 1)]; }
+
+    void smoothControls() noexcept;
+    VoiceModulation currentModulation() const noexcept;
+
+    std::array<SynthVoice, numVoices> voices {};
+    std::uint32_t noteCounter = 0;
+
     VoiceSettings settings;
     bool settingsReceived = false;
     SmoothedParamSet targets {};
     SmoothedParamSet smoothed {};
+    float parameterCoefficient = 1.0f;
     double sampleRate = 44100.0;
+
+    std::array<std::int32_t, monoStackSize> monoStack {};
+    std::int32_t monoStackCount = 0;
+    std::array<std::uint8_t, numMidiNotes> keyDown {};
+    bool sustainPedal = false;
+    float lastVelocity = 1.0f;
+
+    SmoothedController pitchBend;
+    SmoothedController modWheel;
+    SmoothedController pressure;
 };

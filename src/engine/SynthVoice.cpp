@@ -1,0 +1,343 @@
+#include "engine/SynthVoice.h"
+
+#include <algorithm>
+
+namespace
+{
+    // Seeds: one golden-ratio stride per voice, then four different odd multiples per stream.
+    constexpr std::uint32_t seedBase = 0x01234567u;
+    constexpr std::uint32_t seedStride = 0x9E3779B9u;
+
+    constexpr float driftSmoothingSeconds = 0.35f;
+    constexpr double stealFadeSeconds = 0.003;
+    // Glide and pitch-envelope times are where the one-pole has covered 99 % and 95 %.
+    constexpr double glideTimeConstants = 4.6;
+    constexpr double pitchEnvTimeConstants = 3.0;
+
+    constexpr float velocityGainFloor = 0.3f;
+    constexpr float voiceHeadroom = 0.35f;
+    // A skipped morph side counts as silence.
+    constexpr float morphGainFloor = 0.0005f;
+
+    constexpr float velocityCutoffOctaves = 3.0f;
+    constexpr float envelopeCutoffOctaves = 6.0f;
+    constexpr int keyTrackCentreNote = 60;
+    constexpr float maxResonanceK = 2.0f;
+    constexpr float resonanceKRange = 1.96f;
+
+    enum FilterMode
+    {
+        lowPass = 0,
+        bandPass = 1,
+        highPass = 2
+    };
+
+    float onePoleCoefficientForSeconds (double seconds, double sampleRate) noexcept
+    {
+        return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
+    }
+
+    float noteToHz (float pitch) noexcept
+    {
+        return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
+    }
+
+    juce::ADSR::Parameters toAdsr (const EnvelopeSettings& e) noexcept
+    {
+        return { e.attack, e.decay, e.sustain, e.release };
+    }
+}
+
+VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept
+{
+    const std::uint32_t s = seedBase + static_cast<std::uint32_t> (voiceIndex) * seedStride;
+    return { s, 3u * s + 1u, 5u * s + 2u, 7u * s + 3u };
+}
+
+//==============================================================================
+void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) noexcept
+{
+    sampleRate = newSampleRate;
+    ampEnvelope.setSampleRate (sampleRate);
+    filterEnvelope.setSampleRate (sampleRate);
+
+    const float sr = static_cast<float> (sampleRate);
+    driftCoefficient = 1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr));
+    stealFadeStep = static_cast<float> (1.0 / (stealFadeSeconds * sampleRate));
+
+    // Sources that carry state across notes start from scratch, so playback after a
+    // preparation sounds the same every time.
+    theremin = {};
+    saucer = {};
+    bleeps = {};
+    vozaviv = {};
+    organ = {};
+    atmosphere = {};
+
+    driftGenerator = seeds.drift;
+    bleeps.seed (seeds.bleep);
+    vozaviv.seed (seeds.monster);
+    atmosphere.seed (seeds.atmosphere);
+
+    cut();
+}
+
+void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
+{
+    ampEnvelope.setParameters (toAdsr (settings.ampEnvelope));
+    filterEnvelope.setParameters (toAdsr (settings.filterEnvelope));
+
+    const double glideSeconds = settings.glideTimeMs * 0.001 / glideTimeConstants;
+    glideCoefficient = settings.mono && settings.glideTimeMs > 0.0f ? onePoleCoefficientForSeconds (glideSeconds, sampleRate) : 1.0f;
+
+    const double delaySamples = settings.vibratoDelayMs * 0.001 * sampleRate;
+    vibratoDelayStep = delaySamples > 1.0 ? static_cast<float> (1.0 / delaySamples) : 1.0f;
+
+    const double pitchEnvSeconds = settings.pitchEnvTimeMs * 0.001 / pitchEnvTimeConstants;
+    pitchEnvelopeCoefficient = pitchEnvSeconds > 0.0 ? static_cast<float> (std::exp (-1.0 / (pitchEnvSeconds * sampleRate))) : 0.0f;
+}
+
+//==============================================================================
+void SynthVoice::start (int newNote, float newVelocity, std::uint32_t newStartOrder) noexcept
+{
+    note = newNote;
+    targetPitch = static_cast<float> (newNote);
+    velocity = newVelocity;
+    velocityGain = (1.0f - velocityGainFloor) * newVelocity + velocityGainFloor;
+    startOrder = newStartOrder;
+    released = false;
+    stolen = false;
+    stealFade = 1.0f;
+    held = true;
+    sustained = false;
+
+    if (active)
+    {
+        // Mono restart: pitch, vibrato, drift and envelope levels carry on from where they are.
+        restartSources();
+    }
+    else
+    {
+        startSources();
+        filter.reset();
+        ampEnvelope.reset();
+        filterEnvelope.reset();
+        currentPitch = targetPitch;
+        vibratoPhase = 0.0f;
+        driftValue = 0.0f;
+        driftHold = 0;
+    }
+
+    pitchEnvelopeLevel = 1.0f;
+    vibratoDelayRamp = 0.0f;
+
+    ampEnvelope.noteOn();
+    filterEnvelope.noteOn();
+    active = true;
+}
+
+void SynthVoice::release() noexcept
+{
+    if (released)
+        return; // a second note-off would stretch the tail from its current level
+
+    released = true;
+    ampEnvelope.noteOff();
+    filterEnvelope.noteOff();
+}
+
+void SynthVoice::steal() noexcept
+{
+    released = true;
+    stolen = true;
+}
+
+void SynthVoice::cut() noexcept
+{
+    held = false;
+    sustained = false;
+    active = false;
+    released = false;
+    stolen = false;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+}
+
+void SynthVoice::glideTo (int newNote) noexcept
+{
+    note = newNote;
+    targetPitch = static_cast<float> (newNote);
+}
+
+void SynthVoice::startSources() noexcept
+{
+    theremin.start();
+    saucer.start();
+    bleeps.start();
+    vozaviv.start();
+    organ.start();
+    atmosphere.start();
+}
+
+void SynthVoice::restartSources() noexcept
+{
+    theremin.restart();
+    saucer.restart();
+    bleeps.restart();
+    vozaviv.restart();
+    organ.restart();
+    atmosphere.restart();
+}
+
+//==============================================================================
+void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& params,
+                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    if (! active)
+        return;
+
+    numSamples = std::clamp (numSamples, 0, maxChunk);
+
+    float frequencies[maxChunk];
+    float source[maxChunk];
+    renderPitch (frequencies, numSamples, params, modulation);
+    renderSources (frequencies, source, numSamples, params, settings, modulation);
+    tuneFilter (numSamples, params, modulation);
+
+    const float gainScale = velocityGain * voiceHeadroom * modulation.level;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto filtered = filter.process (source[i]);
+        const float y = settings.filterMode == bandPass ? filtered.band
+                      : settings.filterMode == highPass ? filtered.high
+                                                        : filtered.low;
+
+        float gain = ampEnvelope.getNextSample() * gainScale;
+
+        if (stolen)
+        {
+            stealFade = std::max (0.0f, stealFade - stealFadeStep);
+            gain *= stealFade;
+        }
+
+        out[i] += y * gain;
+    }
+
+    endIfFinished();
+}
+
+void SynthVoice::endIfFinished() noexcept
+{
+    if (! ampEnvelope.isActive() || (stolen && stealFade <= 0.0f))
+        cut();
+}
+
+void SynthVoice::advanceDrift() noexcept
+{
+    if (driftHold < 2)
+    {
+        driftTarget = dsp::bipolarNoise (driftGenerator);
+        const float u = dsp::bipolarNoise (driftGenerator);
+        // A new target every 1/6 s to 1/2 s.
+        driftHold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * static_cast<float> (sampleRate) / 3.0f));
+    }
+    else
+    {
+        --driftHold;
+    }
+
+    driftValue += (driftTarget - driftValue) * driftCoefficient;
+}
+
+void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
+                              const VoiceModulation& modulation) noexcept
+{
+    const float vibratoIncrement = params[SmoothedParam::vibratoRate] / static_cast<float> (sampleRate);
+    const float vibratoDepth = params[SmoothedParam::vibratoDepth];
+    const float driftCents = params[SmoothedParam::pitchDrift];
+    const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dsp::advancePhase (vibratoPhase, vibratoIncrement);
+        vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
+        const float vibrato = dsp::sineLookup (vibratoPhase);
+
+        advanceDrift();
+        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+
+        // Controller vibrato is never delayed.
+        const float cents = (vibratoDelayRamp * vibratoDepth + modulation.vibratoCents) * vibrato + driftCents * driftValue;
+        const float pitch = currentPitch + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * pitchEnvelopeLevel;
+        pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
+
+        frequencies[i] = noteToHz (pitch);
+    }
+}
+
+void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+                                const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
+    const auto typeA = static_cast<SourceType> (settings.sourceA);
+    const auto typeB = static_cast<SourceType> (settings.sourceB);
+
+    if (typeA == typeB)
+    {
+        renderSource (typeA, frequencies, out, numSamples, inputs);
+        return;
+    }
+
+    // Equal-power morph; a side too quiet to hear is not rendered at all.
+    const float theta = std::clamp (params[SmoothedParam::morph], 0.0f, 1.0f) * dsp::pi * 0.5f;
+    const float gainA = std::cos (theta);
+    const float gainB = std::sin (theta);
+    const bool renderA = gainA > morphGainFloor;
+    const bool renderB = gainB > morphGainFloor;
+
+    float b[maxChunk];
+
+    if (renderA)
+        renderSource (typeA, frequencies, out, numSamples, inputs);
+    if (renderB)
+        renderSource (typeB, frequencies, b, numSamples, inputs);
+
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = (renderA ? out[i] * gainA : 0.0f) + (renderB ? b[i] * gainB : 0.0f);
+}
+
+void SynthVoice::renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
+                               const SourceInputs& inputs) noexcept
+{
+    switch (type)
+    {
+        case SourceType::Theremin:     theremin.render (frequencies, out, numSamples, inputs); return;
+        case SourceType::FlyingSaucer: saucer.render (frequencies, out, numSamples, inputs); return;
+        case SourceType::Bleeps:       bleeps.render (frequencies, out, numSamples, inputs); return;
+        case SourceType::VozavivRoar:  vozaviv.render (frequencies, out, numSamples, inputs); return;
+        case SourceType::HorrorOrgan:  organ.render (frequencies, out, numSamples, inputs); return;
+        case SourceType::Atmosphere:   atmosphere.render (frequencies, out, numSamples, inputs); return;
+    }
+
+    std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
+}
+
+void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+{
+    // Only the envelope's value at the start of the chunk drives the cutoff.
+    const float envelope = filterEnvelope.getNextSample();
+    for (int i = 1; i < numSamples; ++i)
+        filterEnvelope.getNextSample();
+
+    const float octaves = velocity * params[SmoothedParam::filterVelocity] * velocityCutoffOctaves
+                          + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
+                          + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
+                          + modulation.filterOctaves;
+    const float cutoff = params[SmoothedParam::filterCutoff] * std::exp2 (octaves);
+
+    const float resonance = params[SmoothedParam::filterResonance];
+    const float k = resonance < 0.0f ? maxResonanceK : maxResonanceK - resonanceKRange * std::min (resonance, 1.0f);
+
+    filter.setCutoff (cutoff, static_cast<float> (sampleRate), k);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+#include "engine/Dsp.h"
+#include "engine/EngineRecords.h"
+#include "engine/sources/AtmosphereSource.h"
+#include "engine/sources/BleepSource.h"
+#include "engine/sources/OrganSource.h"
+#include "engine/sources/SaucerSource.h"
+#include "engine/sources/ThereminSource.h"
+#include "engine/sources/VozavivSource.h"
+
+// The four noise generator seeds of one voice. Every voice gets its own streams, and every
+// preparation restarts them from the same values.
+struct VoiceNoiseSeeds
+{
+    std::uint32_t drift, bleep, monster, atmosphere;
+};
+
+VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept;
+
+// One note: pitch movement, one source or a morph of two, a filter with its envelope and an
+// amplitude envelope. The pool reads and writes the public flags directly.
+class SynthVoice
+{
+public:
+    static constexpr int maxChunk = 16;
+
+    // Sample rate, coefficients and noise seeds; leaves the voice silent with fresh source states.
+    void prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) noexcept;
+
+    // Envelope times, glide, vibrato delay and pitch envelope from the block's settings.
+    void updateSettings (const VoiceSettings& settings) noexcept;
+
+    // Begins a note; on a voice that is still sounding it restarts from the current levels.
+    void start (int newNote, float newVelocity, std::uint32_t newStartOrder) noexcept;
+    // Sends both envelopes into release (note off); does nothing to a voice already released.
+    void release() noexcept;
+    // Marks the voice for a fast fade: it leaves the polyphony count at once.
+    void steal() noexcept;
+    // Instant silence: every flag cleared, both envelopes idle at level 0.
+    void cut() noexcept;
+    // A legato move: the voice glides to another note without restarting anything.
+    void glideTo (int newNote) noexcept;
+
+    // Adds up to 16 samples to out; does nothing when the voice is not active.
+    void render (float* out, int numSamples, const SmoothedParamSet& params,
+                 const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+
+    // Writes (not adds) one source's signal.
+    void renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
+                       const SourceInputs& inputs) noexcept;
+
+    bool isInUse() const noexcept { return active && ! stolen; }
+
+    // Flags and note data shared with the voice pool.
+    bool held = false;
+    bool sustained = false;
+    bool active = false;
+    bool released = false;
+    bool stolen = false;
+    int note = 60;
+    float targetPitch = 60.0f;
+    std::uint32_t startOrder = 0;
+
+    // Read access for the pool's diagnostics and the tests.
+    float getCurrentPitch() const noexcept { return currentPitch; }
+    float getVelocity() const noexcept { return velocity; }
+    const juce::ADSR& getAmpEnvelope() const noexcept { return ampEnvelope; }
+
+private:
+    void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
+                      const VoiceModulation& modulation) noexcept;
+    void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+                        const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+    void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    void advanceDrift() noexcept;
+    void startSources() noexcept;
+    void restartSources() noexcept;
+    void endIfFinished() noexcept;
+
+    double sampleRate = 44100.0;
+    float velocity = 0.0f;
+    float velocityGain = 0.3f;
+    float currentPitch = 60.0f;
+    float glideCoefficient = 1.0f;
+    float vibratoPhase = 0.0f;
+    float vibratoDelayRamp = 0.0f;
+    float vibratoDelayStep = 1.0f;
+    float pitchEnvelopeLevel = 0.0f;
+    float pitchEnvelopeCoefficient = 0.0f;
+    std::uint32_t driftGenerator = 1;
+    float driftValue = 0.0f;
+    float driftCoefficient = 0.0f;
+    float driftTarget = 0.0f;
+    std::int32_t driftHold = 0;
+    juce::ADSR ampEnvelope;
+    juce::ADSR filterEnvelope;
+    dsp::Svf filter;
+    float stealFade = 1.0f;
+    float stealFadeStep = 1.0f;
+
+    ThereminSource theremin;
+    SaucerSource saucer;
+    BleepSource bleeps;
+    VozavivSource vozaviv;
+    OrganSource organ;
+    AtmosphereSource atmosphere;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/Dsp.h"
+#include "engine/EngineRecords.h"
+
+// Bleeps and radiophonics: a sine jumping to random semitones above the note at the bleep rate,
+// gated to part of each step, mixed with noise through a falling resonant band pass.
+struct BleepSource
+{
+    std::uint32_t generator = 1;
+    dsp::Svf noiseFilter;
+    float stepPhase = 1.0f;
+    float pitchRatio = 1.0f;
+    float gateCounter = 0.0f; // samples
+    float gateLevel = 0.0f;
+    float tonePhase = 0.0f;
+    float sweepPhase = 0.0f;
+
+    // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
+    void seed (std::uint32_t generatorSeed) noexcept { generator = generatorSeed; }
+    // A fresh note on a silent voice.
+    void start() noexcept;
+    // A new note on a voice that is still sounding (mono restart): a new step at once.
+    void restart() noexcept;
+    // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
+    void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+private:
+    void newStep (float rangeSemitones, float gateLength) noexcept;
+};

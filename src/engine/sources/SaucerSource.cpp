@@ -1,0 +1,62 @@
+#include "engine/sources/SaucerSource.h"
+
+#include "engine/Dsp.h"
+
+namespace
+{
+    // Phase 0.5 is the bottom of the sweep triangle.
+    constexpr float sweepStartPhase = 0.5f;
+    // Semitones the controller sweep adds at full travel.
+    constexpr float controllerSweepSemitones = 24.0f;
+    constexpr float maxModulationIndex = 5.0f;
+    constexpr float wobbleHz = 7.0f;
+    constexpr float wobbleDepth = 0.35f;
+    // The ring oscillator runs slightly faster than the modulator so the ring modulation beats.
+    constexpr float ringDetune = 1.0071f;
+    constexpr float ringGain = 1.4f;
+    constexpr float outputGain = 0.8f;
+}
+
+void SaucerSource::start() noexcept
+{
+    carrierPhase = 0.0f;
+    modulatorPhase = 0.0f;
+    ringPhase = 0.0f;
+    sweepPhase = sweepStartPhase;
+    wobblePhase = 0.0f;
+}
+
+void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    const auto& params = *inputs.params;
+    const float sampleRate = static_cast<float> (inputs.sampleRate);
+
+    const float ratio = params[SmoothedParam::saucerRatio];
+    const float index = params[SmoothedParam::saucerFm] * maxModulationIndex;
+    const float ring = params[SmoothedParam::saucerRing];
+    const float sweepIncrement = params[SmoothedParam::saucerSweepRate] / sampleRate;
+    const float sweepRangeOctaves = (inputs.sweep * controllerSweepSemitones + params[SmoothedParam::saucerSweepDepth]) / 12.0f;
+    const float wobbleIncrement = wobbleHz / sampleRate;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dsp::advancePhase (sweepPhase, sweepIncrement);
+        const float triangle = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f;
+        const float frequency = frequencies[i] * std::exp2 (triangle * sweepRangeOctaves);
+
+        dsp::advancePhase (wobblePhase, wobbleIncrement);
+        const float wobble = dsp::sineLookup (wobblePhase);
+
+        dsp::advancePhase (carrierPhase, dsp::phaseIncrement (frequency, sampleRate));
+        dsp::advancePhase (modulatorPhase, dsp::phaseIncrement (ratio * frequency, sampleRate));
+
+        const float modulator = dsp::sineLookup (modulatorPhase);
+        const float indexNow = (wobbleDepth * wobble + 1.0f) * index;
+        const float carrier = dsp::sineLookup (carrierPhase + modulator * indexNow / dsp::twoPi);
+
+        dsp::advancePhase (ringPhase, dsp::phaseIncrement (ringDetune * ratio * frequency, sampleRate));
+        const float ringOsc = dsp::sineLookup (ringPhase);
+
+        out[i] = outputGain * (carrier + ring * (ringGain * ringOsc * carrier - carrier));
+    }
+}

@@ -1,0 +1,43 @@
+#include "engine/sources/ThereminSource.h"
+
+#include "engine/Dsp.h"
+
+namespace
+{
+    // The triangle starts halfway up its rise, where the aligned sine crosses zero.
+    constexpr float startPhase = 0.25f;
+    // Leak of the square's integrator, so a DC offset never builds up.
+    constexpr float integratorLeak = 0.9999f;
+    // Integrating a ±1 square with this gain per cycle gives a triangle of about ±1.
+    constexpr float triangleGain = 4.0f;
+    // Offset that puts the sine's minimum on the triangle's minimum.
+    constexpr float sineAlignment = 0.75f;
+}
+
+void ThereminSource::start() noexcept
+{
+    phase = startPhase;
+    integrator = 0.0f;
+}
+
+void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    const float sampleRate = static_cast<float> (inputs.sampleRate);
+    const float tone = (*inputs.params)[SmoothedParam::thereminTone];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float dt = dsp::phaseIncrement (frequencies[i], sampleRate);
+        const float p = phase;
+
+        const float square = (p < 0.5f ? 1.0f : -1.0f)
+                             + dsp::polyBlep (p, dt)
+                             - dsp::polyBlep (dsp::fraction (p + 0.5f), dt);
+        integrator = integrator * integratorLeak + triangleGain * dt * square;
+
+        const float sine = dsp::sineLookup (p + sineAlignment);
+        dsp::advancePhase (phase, dt);
+
+        out[i] = sine + (integrator - sine) * tone;
+    }
+}

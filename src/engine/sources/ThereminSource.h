@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/EngineRecords.h"
+
+// The theremin: a sine that turns into a triangle as the tone rises, both in phase.
+struct ThereminSource
+{
+    float phase = 0.25f;
+    float integrator = 0.0f;
+
+    // A fresh note on a silent voice.
+    void start() noexcept;
+    // A new note on a voice that is still sounding (mono restart): the waveform runs on.
+    void restart() noexcept {}
+    // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
+    void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+};

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/Dsp.h"
+
+TEST (Dsp, sineLookupMatchesTheSineForAnyPhase)
+{
+    double worst = 0.0;
+    for (int i = -20000; i <= 20000; ++i)
+    {
+        const float phase = (float) i * 0.000731f; // negative, positive and several cycles
+        worst = std::max (worst, std::abs (dsp::sineLookup (phase) - std::sin (2.0 * M_PI * (double) phase)));
+    }
+    EXPECT_LT (worst, 1.0e-5);
+
+    // The last fraction below 1 reads the guard entries, not past them.
+    EXPECT_NEAR (dsp::sineLookup (-1.0e-9f), 0.0f, 1.0e-5f);
+    EXPECT_NEAR (dsp::sineLookup (std::nextafter (1.0f, 0.0f)), 0.0f, 1.0e-5f);
+}
+
+TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
+{
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_TRUE (std::isfinite (dsp::sineLookup (bad)));
+        const float dt = dsp::phaseIncrement (bad, 48000.0f);
+        EXPECT_TRUE (dt >= 0.0f && dt <= dsp::maxPhaseIncrement) << bad;
+    }
+
+    EXPECT_EQ (dsp::phaseIncrement (30000.0f, 48000.0f), dsp::maxPhaseIncrement);
+    EXPECT_EQ (dsp::phaseIncrement (-5.0f, 48000.0f), 0.0f);
+}
+
+TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
+{
+    std::uint32_t state = 0x01234567u;
+    double sum = 0.0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float b = dsp::bipolarNoise (state);
+        ASSERT_TRUE (b >= -1.0f && b <= 1.0f);
+        const float u = dsp::unipolarNoise (state);
+        ASSERT_TRUE (u >= 0.0f && u <= 1.0f);
+        sum += b;
+    }
+    EXPECT_NEAR (sum / 100000.0, 0.0, 0.01);
+}
+
+TEST (Dsp, svfCutoffIsHeldBetweenItsFloorAndCeiling)
+{
+    const float sr = 44100.0f;
+    struct Case
+    {
+        float requested, used;
+    };
+
+    for (const auto& c : { Case { 2.0f, 10.0f }, Case { 10.0f, 10.0f }, Case { 1000.0f, 1000.0f }, Case { 30000.0f, 0.49f * sr } })
+    {
+        dsp::Svf svf;
+        svf.setCutoff (c.requested, sr, 1.0f);
+        EXPECT_NEAR (svf.g, std::tan (dsp::pi * c.used / sr), 1.0e-4f * svf.g) << c.requested;
+    }
+}
+
+TEST (Dsp, svfBandOutputScaledByKHasUnityGainAtTheCutoff)
+{
+    const float sr = 48000.0f, fc = 1000.0f;
+
+    for (float k : { 0.04f, 0.25f, 1.0f, 2.0f })
+    {
+        dsp::Svf svf;
+        svf.setCutoff (fc, sr, k);
+
+        float peak = 0.0f;
+        const int n = 48000 * 2; // long enough for the sharpest peak to ring up
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = svf.process (std::sin (2.0f * dsp::pi * fc * (float) i / sr)).band * k;
+            if (i > n / 2)
+                peak = std::max (peak, std::abs (y));
+        }
+        EXPECT_NEAR (peak, 1.0f, 0.02f) << "k " << k;
+    }
+}

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "plugin/PluginProcessor.h"
+#include "render/ParameterText.h"
+#include "render/RenderApp.h"
+#include "render/RenderOptions.h"
+#include "render/WavFileOutput.h"
+
+namespace
+{
+    // A fresh folder per test, removed afterwards.
+    struct ScratchFolder
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("zorvane-render-test", "", false);
+
+        ScratchFolder() { folder.createDirectory(); }
+        ~ScratchFolder() { folder.deleteRecursively(); }
+
+        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
+        int numFiles() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
+    };
+
+    struct RunResult
+    {
+        int code;
+        std::string out, err;
+    };
+
+    RunResult run (const juce::StringArray& args)
+    {
+        std::ostringstream out, err;
+        const int code = render::runRenderApp (args, out, err, false);
+        return { code, out.str(), err.str() };
+    }
+
+    // Dry, steady settings so the file holds a clean sine at the note.
+    juce::StringArray pureToneSettings()
+    {
+        juce::StringArray args;
+        for (const char* s : { "vibratoDepth=0", "pitchDrift=0", "thereminTone=0", "satOn=Off", "springOn=Off", "wowOn=Off", "masterLevel=0" })
+            args.addArray ({ "--set", s });
+        return args;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::String& path)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+    }
+
+    juce::AudioBuffer<float> readWav (const juce::String& path)
+    {
+        auto reader = openWav (path);
+        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+        return buffer;
+    }
+
+    double risingCrossingFrequency (const float* x, int n, double rate)
+    {
+        double first = -1.0, last = -1.0;
+        int count = 0;
+        for (int i = 1; i < n; ++i)
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            {
+                const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+                first = first < 0.0 ? t : first;
+                last = t;
+                ++count;
+            }
+        return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
+    }
+}
+
+//==============================================================================
+TEST (RenderOptions, readsEveryOptionInBothSpellings)
+{
+    render::RenderOptions o;
+    const auto result = render::parseArguments ({ "--notes", "60,64,67", "--length=4", "--velocity", "90", "--set", "filterCutoff=1.5k",
+                                                  "--set", "voiceMode = Poly", "--sample-rate", "44100", "--block-size=128", "--tail", "1.5",
+                                                  "--bits", "32", "-o", "/tmp/out.wav" },
+                                                o);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (o.notes, (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (o.lengthSeconds, 4.0);
+    EXPECT_EQ (o.velocity, 90);
+    ASSERT_EQ (o.parameters.size(), 2u);
+    EXPECT_EQ (o.parameters[1].id, "voiceMode");
+    EXPECT_EQ (o.parameters[1].valueText, "Poly");
+    EXPECT_EQ (o.sampleRate, 44100.0);
+    EXPECT_EQ (o.blockSize, 128);
+    EXPECT_EQ (o.tailSeconds, 1.5);
+    EXPECT_EQ (o.bits, 32);
+    EXPECT_EQ (o.output.getFullPathName(), "/tmp/out.wav");
+    EXPECT_TRUE (render::validate (o).wasOk());
+}
+
+TEST (RenderOptions, badArgumentsGiveOneClearMessage)
+{
+    struct Case
+    {
+        juce::StringArray args;
+        const char* messagePart;
+    };
+
+    const std::vector<Case> cases {
+        { { "--notes", "60", "--frobnicate" }, "unknown option '--frobnicate'" },
+        { { "--notes" }, "--notes needs a value" },
+        { { "--notes", "60;64" }, "--notes needs MIDI note numbers" },
+        { { "--notes", "128" }, "--notes needs MIDI note numbers" },
+        { { "--velocity", "0" }, "--velocity needs a whole number from 1 to 127" },
+        { { "--velocity", "64.5" }, "--velocity needs a whole number" },
+        { { "--bits", "8" }, "--bits needs 16, 24 or 32" },
+        { { "--sample-rate", "fast" }, "--sample-rate needs a number" },
+        { { "--block-size", "0" }, "--block-size needs a whole number" },
+        { { "--tail", "-2" }, "--tail needs a number" },
+        { { "--length", "nan" }, "--length needs a number" },
+        { { "--set", "filterCutoff" }, "--set needs ID=VALUE" },
+        { { "--help=yes" }, "--help takes no value" },
+        { { "stray" }, "unexpected argument 'stray'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        render::RenderOptions o;
+        const auto result = render::parseArguments (c.args, o);
+        ASSERT_TRUE (result.failed()) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << result.getErrorMessage();
+        EXPECT_FALSE (result.getErrorMessage().containsChar ('\n'));
+    }
+}
+
+TEST (RenderOptions, validationNeedsOneInputAndAWritableOutput)
+{
+    struct Case
+    {
+        juce::StringArray args;
+        const char* messagePart;
+    };
+
+    for (const auto& c : std::vector<Case> { { { "--notes", "60" }, "no output file" },
+                                             { { "--notes", "60", "-o", "/no/such/folder/x.wav" }, "does not exist" },
+                                             { { "--notes", "60", "-o", "/tmp" }, "is a folder" },
+                                             { { "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
+                                             { { "--notes", "60", "--midi", "/tmp/x.mid", "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
+                                             { { "--midi", "/no/such.mid", "-o", "/tmp/x.wav" }, "no such file" } })
+    {
+        render::RenderOptions o;
+        ASSERT_TRUE (render::parseArguments (c.args, o).wasOk()) << c.args.joinIntoString (" ");
+        const auto result = render::validate (o);
+        ASSERT_TRUE (result.failed()) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << result.getErrorMessage();
+    }
+}
+
+TEST (RenderOptions, helpExplainsEveryOptionWithAnExample)
+{
+    const auto text = render::helpText();
+    for (const char* option : { "--midi", "--notes", "--length", "--velocity", "--set", "--sample-rate", "--block-size", "--tail", "--bits", "--output", "--help" })
+        EXPECT_TRUE (text.contains (option)) << option;
+    int examples = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        examples += line.trim().startsWith ("e.g. -") ? 1 : 0;
+    EXPECT_EQ (examples, 11);
+
+    const auto result = run ({ "--help" });
+    EXPECT_EQ (result.code, render::exitOk);
+    EXPECT_EQ (juce::String (result.out), text);
+}
+
+//==============================================================================
+TEST (ParameterText, hostTextsSetParametersInTheirUnits)
+{
+    ZorvaneAudioProcessor processor;
+
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+
+    for (const auto& c : { Case { "filterCutoff", "1.5k", 1500.0f },
+                           Case { "filterCutoff", "300 Hz", 300.0f },
+                           Case { "filterCutoff", "50k", 20000.0f }, // clamped by the range, as a host would
+                           Case { "voiceMode", "Poly", 0.0f },
+                           Case { "voiceMode", "mono", 1.0f },
+                           Case { "sourceA", "1", 1.0f },
+                           Case { "sourceA", "Vozaviv Roar", 3.0f },
+                           Case { "echoOn", "On", 1.0f },
+                           Case { "satOn", "off", 0.0f },
+                           Case { "polyphony", "12", 12.0f },
+                           Case { "masterLevel", "-12.5", -12.5f } })
+    {
+        const auto result = render::applyParameterText (processor, c.id, c.text);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_NEAR (processor.getState().getRawParameterValue (c.id)->load(), c.expected, 0.01f) << c.id << "=" << c.text;
+    }
+}
+
+TEST (ParameterText, unknownIdsChoicesAndTextsAreErrors)
+{
+    ZorvaneAudioProcessor processor;
+
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* messagePart;
+    };
+
+    for (const auto& c : { Case { "filterCutof", "100", "unknown parameter ID 'filterCutof'" },
+                           Case { "voiceMode", "Stereo", "choose one of: Poly, Mono" },
+                           Case { "sourceA", "6", "unknown value '6'" },
+                           Case { "filterMode", "", "unknown value ''" },
+                           Case { "filterCutoff", "bright", "not a value for filterCutoff" },
+                           Case { "filterCutoff", "kHz", "not a value for filterCutoff" },
+                           Case { "echoOn", "maybe", "use On or Off" } })
+    {
+        const auto result = render::applyParameterText (processor, c.id, c.text);
+        ASSERT_TRUE (result.failed()) << c.id << "=" << c.text;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.messagePart)) << result.getErrorMessage();
+    }
+}
+
+//==============================================================================
+TEST (RenderTool, rendersTheNoteAtItsPitchAndLengthIdenticallyEveryTime)
+{
+    ScratchFolder scratch;
+    auto args = pureToneSettings();
+    args.addArray ({ "--notes", "69", "--length", "1", "--sample-rate", "44100", "--block-size", "100" });
+
+    auto first = args;
+    first.addArray ({ "-o", scratch.path ("a.wav") });
+    auto second = args;
+    second.addArray ({ "-o", scratch.path ("b.wav") });
+
+    ASSERT_EQ (run (first).code, render::exitOk);
+    ASSERT_EQ (run (second).code, render::exitOk);
+
+    const auto audio = readWav (scratch.path ("a.wav"));
+    EXPECT_EQ (audio.getNumChannels(), 2);
+    EXPECT_EQ (audio.getNumSamples(), 44100);
+    EXPECT_NEAR (risingCrossingFrequency (audio.getReadPointer (0) + 4410, 39690, 44100.0), 440.0, 0.05);
+
+    juce::MemoryBlock a, b;
+    juce::File (scratch.path ("a.wav")).loadFileAsData (a);
+    juce::File (scratch.path ("b.wav")).loadFileAsData (b);
+    EXPECT_TRUE (a == b);
+    EXPECT_EQ (scratch.numFiles(), 2) << "no temporary files are left behind";
+}
+
+TEST (RenderTool, writesTheRequestedSampleFormat)
+{
+    ScratchFolder scratch;
+
+    for (int bits : { 16, 24, 32 })
+    {
+        const auto path = scratch.path (("out" + std::to_string (bits) + ".wav").c_str());
+        ASSERT_EQ (run ({ "--notes", "60", "--length", "0.1", "--bits", juce::String (bits), "-o", path }).code, render::exitOk);
+
+        auto reader = openWav (path);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ ((int) reader->bitsPerSample, bits);
+        EXPECT_EQ (reader->usesFloatingPointData, bits == 32);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->lengthInSamples, 4800);
+    }
+}
+
+TEST (RenderTool, playsMidiFileEventsAtTheirSamplesPlusTheTail)
+{
+    ScratchFolder scratch;
+
+    // 120 beats a minute at 480 ticks a beat: the note starts at 0.25 s and ends at 0.5 s.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 240);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 480);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    {
+        juce::FileOutputStream stream (juce::File (scratch.path ("tune.mid")));
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    // The default theremin tone, whose first sample is not 0.
+    auto args = pureToneSettings();
+    args.addArray ({ "--set", "thereminTone=0.25", "--midi", scratch.path ("tune.mid"), "--tail", "0.5", "-o", scratch.path ("tune.wav") });
+    const auto result = run (args);
+    ASSERT_EQ (result.code, render::exitOk) << result.err;
+
+    const auto audio = readWav (scratch.path ("tune.wav"));
+    EXPECT_EQ (audio.getNumSamples(), 24000 + 1 + 24000);
+
+    const int onset = 12000;
+    for (int i = 0; i < onset; ++i)
+        ASSERT_EQ (audio.getSample (0, i), 0.0f) << "sample " << i;
+    EXPECT_NE (audio.getSample (0, onset), 0.0f);
+}
+
+TEST (RenderTool, failuresExitWithCodeTwoAndLeaveNoFile)
+{
+    ScratchFolder scratch;
+    juce::File (scratch.path ("not-midi.mid")).replaceWithText ("this is no MIDI file");
+    const auto out = scratch.path ("out.wav");
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* messagePart;
+    };
+
+    for (const auto& c : std::vector<Case> { { {}, "see --help" },
+                                             { { "--notes", "60", "--set", "noSuchParam=1", "-o", out }, "unknown parameter ID 'noSuchParam'" },
+                                             { { "--notes", "60", "--set", "sourceB=Kazoo", "-o", out }, "unknown value 'Kazoo'" },
+                                             { { "--midi", scratch.path ("not-midi.mid"), "-o", out }, "cannot read MIDI file" },
+                                             { { "--notes", "60", "--length", "3000", "--tail", "3000", "-o", out }, "the limit is 3600 s" } })
+    {
+        const auto result = run (c.args);
+        EXPECT_EQ (result.code, render::exitBadArguments) << c.args.joinIntoString (" ");
+        EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+
+    EXPECT_EQ (scratch.numFiles(), 1);
+}
+
+TEST (RenderTool, anUncommittedOutputLeavesNothingBehind)
+{
+    ScratchFolder scratch;
+    const juce::File target (scratch.path ("partial.wav"));
+
+    {
+        render::WavFileOutput output (target);
+        ASSERT_TRUE (output.open (48000.0, 2, 24).wasOk());
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        ASSERT_TRUE (output.write (buffer, 0, 512));
+        EXPECT_FALSE (target.exists()) << "the target appears only on commit";
+    }
+
+    EXPECT_EQ (scratch.numFiles(), 0);
+}

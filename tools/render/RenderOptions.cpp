@@ -1,0 +1,235 @@
+#include "render/RenderOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace render
+{
+    namespace
+    {
+        constexpr double minSampleRate = 8000.0;
+        constexpr double maxSampleRate = 384000.0;
+        constexpr int maxBlockSize = 8192;
+
+        // A whole-text number: no trailing characters, finite.
+        bool parseNumber (const juce::String& text, double& value)
+        {
+            const auto trimmed = text.trim();
+            if (trimmed.isEmpty())
+                return false;
+
+            const auto utf8 = trimmed.toStdString();
+            char* end = nullptr;
+            errno = 0;
+            value = std::strtod (utf8.c_str(), &end);
+            return errno == 0 && end == utf8.c_str() + utf8.size() && std::isfinite (value);
+        }
+
+        bool parseInteger (const juce::String& text, int& value)
+        {
+            double d = 0.0;
+            if (! parseNumber (text, d) || d != std::floor (d) || std::abs (d) > 1.0e9)
+                return false;
+            value = (int) d;
+            return true;
+        }
+
+        juce::Result numberIn (const juce::String& option, const juce::String& text, double low, double high, double& out)
+        {
+            if (! parseNumber (text, out) || out < low || out > high)
+                return juce::Result::fail (option + " needs a number from " + juce::String (low) + " to " + juce::String (high) + ", not '" + text + "'");
+            return juce::Result::ok();
+        }
+
+        juce::Result integerIn (const juce::String& option, const juce::String& text, int low, int high, int& out)
+        {
+            if (! parseInteger (text, out) || out < low || out > high)
+                return juce::Result::fail (option + " needs a whole number from " + juce::String (low) + " to " + juce::String (high) + ", not '" + text + "'");
+            return juce::Result::ok();
+        }
+
+        juce::Result parseNotes (const juce::String& text, std::vector<int>& notes)
+        {
+            notes.clear();
+            for (const auto& item : juce::StringArray::fromTokens (text, ",", ""))
+            {
+                int note = 0;
+                if (! parseInteger (item, note) || note < 0 || note > 127)
+                    return juce::Result::fail ("--notes needs MIDI note numbers 0..127 separated by commas, not '" + text + "'");
+                notes.push_back (note);
+            }
+
+            if (notes.empty())
+                return juce::Result::fail ("--notes needs at least one note number");
+            return juce::Result::ok();
+        }
+
+        juce::Result parseAssignment (const juce::String& text, std::vector<ParameterAssignment>& list)
+        {
+            const int equals = text.indexOfChar ('=');
+            const auto id = text.substring (0, equals).trim();
+
+            if (equals <= 0 || id.isEmpty())
+                return juce::Result::fail ("--set needs ID=VALUE, not '" + text + "'");
+
+            list.push_back ({ id, text.substring (equals + 1).trim() });
+            return juce::Result::ok();
+        }
+
+        //==============================================================================
+        // One command-line option. New options are one more row of the table below.
+        struct OptionEntry
+        {
+            const char* name;
+            const char* shortName; // or nullptr
+            const char* valueName; // nullptr for a flag
+            const char* help;
+            const char* example;
+            std::function<juce::Result (RenderOptions&, const juce::String&)> apply;
+        };
+
+        const std::vector<OptionEntry>& optionTable()
+        {
+            static const std::vector<OptionEntry> table {
+                { "--midi", nullptr, "FILE", "Plays a Standard MIDI File (all tracks, all channels).",
+                  "--midi song.mid",
+                  [] (RenderOptions& o, const juce::String& v) { o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
+                { "--notes", nullptr, "LIST", "Plays these MIDI notes together from the start (instead of --midi).",
+                  "--notes 60,64,67",
+                  [] (RenderOptions& o, const juce::String& v) { return parseNotes (v, o.notes); } },
+                { "--length", nullptr, "SECONDS", "How long --notes are held (default 2).",
+                  "--length 4",
+                  [] (RenderOptions& o, const juce::String& v) { o.lengthGiven = true; return numberIn ("--length", v, 0.001, maxRenderSeconds, o.lengthSeconds); } },
+                { "--velocity", nullptr, "1..127", "Note-on velocity of --notes (default 100).",
+                  "--velocity 127",
+                  [] (RenderOptions& o, const juce::String& v) { return integerIn ("--velocity", v, 1, 127, o.velocity); } },
+                { "--set", nullptr, "ID=VALUE", "Sets a parameter before playing, in its own units or as a host shows it; repeatable.",
+                  "--set filterCutoff=1.5k --set voiceMode=Poly --set echoOn=On --set sourceA=1",
+                  [] (RenderOptions& o, const juce::String& v) { return parseAssignment (v, o.parameters); } },
+                { "--sample-rate", nullptr, "HZ", "Sample rate of the render and the file (default 48000).",
+                  "--sample-rate 44100",
+                  [] (RenderOptions& o, const juce::String& v) { return numberIn ("--sample-rate", v, minSampleRate, maxSampleRate, o.sampleRate); } },
+                { "--block-size", nullptr, "SAMPLES", "Samples per processing block, as an audio device would use (default 512).",
+                  "--block-size 128",
+                  [] (RenderOptions& o, const juce::String& v) { return integerIn ("--block-size", v, 1, maxBlockSize, o.blockSize); } },
+                { "--tail", nullptr, "SECONDS", "Extra time after the last note or MIDI event, for release and echoes (default 0).",
+                  "--tail 3",
+                  [] (RenderOptions& o, const juce::String& v) { return numberIn ("--tail", v, 0.0, maxRenderSeconds, o.tailSeconds); } },
+                { "--bits", nullptr, "16|24|32", "Sample format of the WAV file; 32 writes floating point (default 24).",
+                  "--bits 32",
+                  [] (RenderOptions& o, const juce::String& v)
+                  {
+                      if (! parseInteger (v, o.bits) || (o.bits != 16 && o.bits != 24 && o.bits != 32))
+                          return juce::Result::fail ("--bits needs 16, 24 or 32, not '" + v + "'");
+                      return juce::Result::ok();
+                  } },
+                { "--output", "-o", "FILE", "The WAV file to write; it appears only once it is complete.",
+                  "-o monster.wav",
+                  [] (RenderOptions& o, const juce::String& v) { o.output = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
+                { "--help", "-h", nullptr, "Shows this help.",
+                  "--help",
+                  [] (RenderOptions& o, const juce::String&) { o.showHelp = true; return juce::Result::ok(); } },
+            };
+            return table;
+        }
+
+        const OptionEntry* findOption (const juce::String& name)
+        {
+            for (const auto& entry : optionTable())
+                if (name == entry.name || (entry.shortName != nullptr && name == entry.shortName))
+                    return &entry;
+            return nullptr;
+        }
+    }
+
+    //==============================================================================
+    juce::Result parseArguments (const juce::StringArray& args, RenderOptions& options)
+    {
+        for (int i = 0; i < args.size(); ++i)
+        {
+            juce::String name = args[i];
+            juce::String value;
+            bool valueAttached = false;
+
+            // --option=value is accepted as well as --option value.
+            if (name.startsWith ("--") && name.containsChar ('='))
+            {
+                value = name.fromFirstOccurrenceOf ("=", false, false);
+                name = name.upToFirstOccurrenceOf ("=", false, false);
+                valueAttached = true;
+            }
+
+            const auto* entry = findOption (name);
+            if (entry == nullptr)
+                return juce::Result::fail (name.startsWith ("-") ? "unknown option '" + name + "' (see --help)"
+                                                                 : "unexpected argument '" + name + "' (see --help)");
+
+            if (entry->valueName == nullptr)
+            {
+                if (valueAttached)
+                    return juce::Result::fail (name + " takes no value");
+            }
+            else if (! valueAttached)
+            {
+                if (i + 1 >= args.size())
+                    return juce::Result::fail (name + " needs a value: " + entry->valueName);
+                value = args[++i];
+            }
+
+            const auto result = entry->apply (options, value);
+            if (result.failed())
+                return result;
+        }
+
+        return juce::Result::ok();
+    }
+
+    juce::Result validate (const RenderOptions& options)
+    {
+        if (options.output == juce::File())
+            return juce::Result::fail ("no output file: give one with -o FILE (see --help)");
+        if (options.output.isDirectory())
+            return juce::Result::fail ("the output '" + options.output.getFullPathName() + "' is a folder");
+        if (! options.output.getParentDirectory().isDirectory())
+            return juce::Result::fail ("the output folder '" + options.output.getParentDirectory().getFullPathName() + "' does not exist");
+
+        if (options.usesMidiFile() == ! options.notes.empty())
+            return juce::Result::fail ("give either --midi FILE or --notes LIST (see --help)");
+        if (options.usesMidiFile() && options.lengthGiven)
+            return juce::Result::fail ("--length applies to --notes only; a MIDI file sets its own length");
+        if (options.usesMidiFile() && ! options.midiFile.existsAsFile())
+            return juce::Result::fail ("cannot read MIDI file '" + options.midiFile.getFullPathName() + "': no such file");
+
+        return juce::Result::ok();
+    }
+
+    juce::String helpText()
+    {
+        juce::String text;
+        text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
+             << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n\n"
+             << "Options:\n";
+
+        for (const auto& entry : optionTable())
+        {
+            juce::String names = entry.shortName != nullptr ? juce::String (entry.shortName) + ", " + entry.name : juce::String (entry.name);
+            if (entry.valueName != nullptr)
+                names << " " << entry.valueName;
+
+            text << "  " << names.paddedRight (' ', 26) << entry.help << "\n"
+                 << juce::String().paddedRight (' ', 28) << "e.g. " << entry.example << "\n";
+        }
+
+        text << "\nParameter IDs are the synth's automation IDs (for example filterCutoff, voiceMode, sourceA,\n"
+             << "echoOn). Values: numbers in the parameter's unit, with k for thousands (1.5k); choices by\n"
+             << "name or index (voiceMode=Poly, sourceA=1); switches On or Off.\n\n"
+             << "Examples:\n"
+             << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
+             << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
+             << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n\n"
+             << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
+        return text;
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace render
+{
+    // One --set ID=VALUE: the value is the text a host user would type.
+    struct ParameterAssignment
+    {
+        juce::String id;
+        juce::String valueText;
+    };
+
+    struct RenderOptions
+    {
+        bool showHelp = false;
+
+        juce::File midiFile;       // --midi
+        std::vector<int> notes;    // --notes
+        double lengthSeconds = 2.0;
+        bool lengthGiven = false;
+        int velocity = 100;
+
+        std::vector<ParameterAssignment> parameters;
+
+        double sampleRate = 48000.0;
+        int blockSize = 512;
+        double tailSeconds = 0.0;
+        int bits = 24;
+        juce::File output;
+
+        bool usesMidiFile() const { return midiFile != juce::File(); }
+    };
+
+    // Parses the arguments (without the program name). On failure the result's message is the
+    // one line to show the user.
+    juce::Result parseArguments (const juce::StringArray& args, RenderOptions& options);
+
+    // Checks that the parsed options describe one complete render.
+    juce::Result validate (const RenderOptions& options);
+
+    // The --help text: every option with an example.
+    juce::String helpText();
+
+    inline constexpr double maxRenderSeconds = 3600.0;
+}
