@@ -14,7 +14,12 @@ namespace
     {
         auto p = makeDryProcessor (params, rate);
         p->getSynth().handleMidiMessage (noteOn (note, velocity));
-        return renderMono (*p, numSamples);
+
+        // The effects chain delays everything by its latency, even with every device off.
+        const int latency = p->getLatencySamples();
+        auto out = renderMono (*p, numSamples + latency);
+        out.erase (out.begin(), out.begin() + latency);
+        return out;
     }
 
     // The pitch swing in cents across short windows of a tone.

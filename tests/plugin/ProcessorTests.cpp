@@ -145,3 +145,110 @@ TEST (ProcessorRealtime, processingBlocksWithMidiAllocatesNothing)
         EXPECT_EQ (counter.count(), 0u) << "block " << block;
     }
 }
+
+namespace
+{
+    // Two processors playing the same chord; only their master level differs when asked.
+    struct GainPair
+    {
+        std::unique_ptr<ZorvaneAudioProcessor> reference = test::makePreparedProcessor (44100.0, 441);
+        std::unique_ptr<ZorvaneAudioProcessor> changed = test::makePreparedProcessor (44100.0, 441);
+
+        GainPair()
+        {
+            for (auto* p : { reference.get(), changed.get() })
+            {
+                test::setParameter (*p, "voiceMode", 0.0f);
+                p->prepareToPlay (44100.0, 441);
+            }
+        }
+
+        // Plays a held chord; returns changed / reference per sample where the reference is audible.
+        std::vector<float> renderRatio (int numBlocks, bool startChord)
+        {
+            std::vector<float> ratios;
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                juce::AudioBuffer<float> a (2, 441), c (2, 441);
+                juce::MidiBuffer midiA, midiC;
+                if (startChord && b == 0)
+                    for (int note : { 48, 55, 60, 64 })
+                    {
+                        midiA.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+                        midiC.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 110), 0);
+                    }
+                reference->processBlock (a, midiA);
+                changed->processBlock (c, midiC);
+                for (int i = 0; i < 441; ++i)
+                    ratios.push_back (std::abs (a.getSample (0, i)) > 1.0e-3f ? c.getSample (0, i) / a.getSample (0, i) : NAN);
+            }
+            return ratios;
+        }
+    };
+}
+
+TEST (MasterGain, rampsLinearlyOverFiftyMilliseconds)
+{
+    GainPair pair;
+    const auto settled = pair.renderRatio (10, true); // both at -6 dB
+    for (float r : settled)
+        if (! std::isnan (r))
+            ASSERT_NEAR (r, 1.0f, 1.0e-5f);
+
+    test::setParameter (*pair.changed, "masterLevel", 0.0f);
+    const auto ramp = pair.renderRatio (10, false);
+    const float target = std::pow (10.0f, 6.0f / 20.0f);
+
+    // 2205 steps at 44.1 kHz: halfway the gain ratio is halfway, after the ramp it holds.
+    const auto near = [&ramp] (int i) { for (int k = i; k < i + 40; ++k) if (! std::isnan (ramp[(size_t) k])) return ramp[(size_t) k]; return NAN; };
+    EXPECT_NEAR (near (1102), 1.0f + (target - 1.0f) * 0.5f, 0.03f);
+    EXPECT_NEAR (near (2300), target, 1.0e-3f);
+    EXPECT_NEAR (near (4000), target, 1.0e-3f);
+
+    // Asking for the same target again does not restart the ramp.
+    test::setParameter (*pair.changed, "masterLevel", 0.0f);
+    const auto held = pair.renderRatio (2, false);
+    for (float r : held)
+        if (! std::isnan (r))
+            ASSERT_NEAR (r, target, 1.0e-3f);
+}
+
+TEST (MasterGain, bottomOfTheRangeIsDigitalSilence)
+{
+    for (const auto& [level, silent] : { std::pair { -60.0f, true }, std::pair { -59.9f, false } })
+    {
+        auto p = test::makePreparedProcessor (48000.0, 512);
+        test::setParameter (*p, "masterLevel", level);
+        p->prepareToPlay (48000.0, 512); // starts at the level with no ramp
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+        const auto out = test::render (*p, 48000, 512, midi);
+
+        EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()) == 0.0f, silent) << level;
+    }
+}
+
+TEST (Feeds, scopeRmsAndPeakFollowTheOutput)
+{
+    auto p = test::makePreparedProcessor (48000.0, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+    const auto out = test::render (*p, 8192, 512, midi);
+
+    // The scope holds the last 4096 samples of the two channels' average, oldest first.
+    const int writePos = p->scopeWritePos.load();
+    EXPECT_EQ (writePos, 8192 % ZorvaneAudioProcessor::scopeSize);
+    for (int i = 0; i < ZorvaneAudioProcessor::scopeSize; ++i)
+        ASSERT_FLOAT_EQ (p->scopeBuffer[(size_t) ((writePos + i) % 4096)].load(),
+                         (out.getSample (0, 4096 + i) + out.getSample (1, 4096 + i)) * 0.5f);
+
+    const float lastBlockRms = std::sqrt ((juce::square (out.getRMSLevel (0, 8192 - 512, 512))
+                                           + juce::square (out.getRMSLevel (1, 8192 - 512, 512))) * 0.5f);
+    EXPECT_NEAR (p->outputRms.load(), lastBlockRms, 1.0e-4f);
+
+    const float peak = p->outputPeak.exchange (0.0f);
+    EXPECT_FLOAT_EQ (peak, out.getMagnitude (0, 8192));
+    EXPECT_GT (peak, 0.0f);
+    EXPECT_EQ (p->outputPeak.load(), 0.0f);
+}
