@@ -350,3 +350,29 @@ TEST (RenderTool, anUncommittedOutputLeavesNothingBehind)
 
     EXPECT_EQ (scratch.numFiles(), 0);
 }
+
+TEST (RenderTool, paintsTheEditorIntoAPngAtTheAskedWidth)
+{
+    ScratchFolder scratch;
+    const auto png = scratch.path ("poster.png");
+
+    for (const auto& [width, height] : { std::pair { 0, 640 }, std::pair { 1500, 960 }, std::pair { 500, 320 } })
+    {
+        juce::StringArray args { "--snapshot", png };
+        if (width > 0)
+            args.addArray ({ "--width", juce::String (width) });
+
+        const auto result = run (args);
+        ASSERT_EQ (result.code, render::exitOk) << result.err;
+
+        const auto image = juce::ImageFileFormat::loadFrom (juce::File (png));
+        EXPECT_EQ (image.getWidth(), width > 0 ? width : 1000);
+        EXPECT_EQ (image.getHeight(), height);
+    }
+
+    for (const auto& args : { juce::StringArray { "--snapshot", png, "--notes", "60" },
+                              juce::StringArray { "--notes", "60", "--width", "800", "-o", scratch.path ("x.wav") },
+                              juce::StringArray { "--snapshot", scratch.path ("missing/poster.png") },
+                              juce::StringArray { "--snapshot", png, "--width", "20" } })
+        EXPECT_EQ (run (args).code, render::exitBadArguments) << args.joinIntoString (" ");
+}

@@ -9,6 +9,7 @@
 #include "render/ParameterText.h"
 #include "render/RenderOptions.h"
 #include "render/WavFileOutput.h"
+#include "ui/EditorSnapshot.h"
 
 namespace render
 {
@@ -55,6 +56,20 @@ namespace render
                 err << "\r" << programName << ": rendering " << percent << "%" << (percent >= 100 ? "\n" : "") << std::flush;
             };
         }
+
+        // Paints the editor, with the --set parameters applied, into a PNG file.
+        int writeSnapshot (const RenderOptions& options, std::ostream& err)
+        {
+            auto processor = std::make_unique<ZorvaneAudioProcessor>();
+            if (auto applied = applyParameters (*processor, options); applied.failed())
+                return fail (err, applied.getErrorMessage(), exitBadArguments);
+
+            const auto image = ui::renderEditorSnapshot (*processor, options.snapshotWidth);
+            if (image.isNull() || ! ui::writePng (image, options.snapshot))
+                return fail (err, "cannot write '" + options.snapshot.getFullPathName() + "'", exitWriteFailed);
+
+            return exitOk;
+        }
     }
 
     int runRenderApp (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress)
@@ -75,6 +90,9 @@ namespace render
 
         if (auto valid = validate (options); valid.failed())
             return fail (err, valid.getErrorMessage(), exitBadArguments);
+
+        if (options.wantsSnapshot())
+            return writeSnapshot (options, err);
 
         NoteSchedule schedule;
         if (auto loaded = buildSchedule (options, schedule); loaded.failed())

@@ -128,6 +128,12 @@ namespace render
                 { "--output", "-o", "FILE", "The WAV file to write; it appears only once it is complete.",
                   "-o monster.wav",
                   [] (RenderOptions& o, const juce::String& v) { o.output = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
+                { "--snapshot", nullptr, "FILE.png", "Paints the editor into a PNG file instead of rendering audio (no display needed).",
+                  "--snapshot poster.png",
+                  [] (RenderOptions& o, const juce::String& v) { o.snapshot = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
+                { "--width", nullptr, "PIXELS", "Width of the --snapshot picture (default: the editor's own width).",
+                  "--width 1500",
+                  [] (RenderOptions& o, const juce::String& v) { return integerIn ("--width", v, minSnapshotWidth, maxSnapshotWidth, o.snapshotWidth); } },
                 { "--help", "-h", nullptr, "Shows this help.",
                   "--help",
                   [] (RenderOptions& o, const juce::String&) { o.showHelp = true; return juce::Result::ok(); } },
@@ -188,6 +194,18 @@ namespace render
 
     juce::Result validate (const RenderOptions& options)
     {
+        if (options.wantsSnapshot())
+        {
+            if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty())
+                return juce::Result::fail ("--snapshot paints the editor; it takes no notes, MIDI file or -o");
+            if (! options.snapshot.getParentDirectory().isDirectory())
+                return juce::Result::fail ("the snapshot folder '" + options.snapshot.getParentDirectory().getFullPathName() + "' does not exist");
+            return juce::Result::ok();
+        }
+
+        if (options.snapshotWidth > 0)
+            return juce::Result::fail ("--width applies to --snapshot only");
+
         if (options.output == juce::File())
             return juce::Result::fail ("no output file: give one with -o FILE (see --help)");
         if (options.output.isDirectory())
@@ -209,7 +227,8 @@ namespace render
     {
         juce::String text;
         text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
-             << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n\n"
+             << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n"
+             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--set ID=VALUE ...]\n\n"
              << "Options:\n";
 
         for (const auto& entry : optionTable())
@@ -228,7 +247,8 @@ namespace render
              << "Examples:\n"
              << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
              << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
-             << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n\n"
+             << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
+             << "  zorvane-render --snapshot poster.png --width 1500\n\n"
              << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
         return text;
     }

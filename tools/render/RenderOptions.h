@@ -31,7 +31,11 @@ namespace render
         int bits = 24;
         juce::File output;
 
+        juce::File snapshot;       // --snapshot: paint the editor instead of rendering audio
+        int snapshotWidth = 0;     // --width; 0 keeps the editor's own width
+
         bool usesMidiFile() const { return midiFile != juce::File(); }
+        bool wantsSnapshot() const { return snapshot != juce::File(); }
     };
 
     // Parses the arguments (without the program name). On failure the result's message is the
@@ -45,4 +49,6 @@ namespace render
     juce::String helpText();
 
     inline constexpr double maxRenderSeconds = 3600.0;
+    inline constexpr int minSnapshotWidth = 100;
+    inline constexpr int maxSnapshotWidth = 4000;
 }
