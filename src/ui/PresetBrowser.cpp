@@ -736,7 +736,8 @@ void PresetVault::Card::paint (juce::Graphics& g)
 
 void PresetVault::Card::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    // Control-click counts as a right-click everywhere, not only where the system says so.
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
     {
         vault->showDeleteMenu (*this);
         return;
