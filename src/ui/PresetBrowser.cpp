@@ -520,6 +520,8 @@ PresetVault::PresetVault (PresetManager& presetsToUse)
     viewport.setViewedComponent (&cardHolder, false);
     viewport.setScrollBarsShown (true, false);
     viewport.setScrollBarThickness (scrollBarThickness);
+    // The framework's own scroll bar is blue; this one matches the vault's banner.
+    viewport.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, colours::alarm);
     addAndMakeVisible (viewport);
 
     presets.addChangeListener (this);
@@ -779,6 +781,7 @@ PromptOverlay::PromptOverlay()
     nameField.setColour (juce::TextEditor::outlineColourId, colours::ink);
     nameField.setColour (juce::TextEditor::focusedOutlineColourId, colours::blood);
     nameField.setColour (juce::TextEditor::highlightColourId, colours::alarm);
+    nameField.setColour (juce::TextEditor::highlightedTextColourId, colours::ink); // the selected name stays readable
     nameField.setColour (juce::CaretComponent::caretColourId, colours::blood);
     nameField.onReturnKey = [this] { finish (true); };
     nameField.onEscapeKey = [this] { finish (false); };

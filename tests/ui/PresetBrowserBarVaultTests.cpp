@@ -18,15 +18,6 @@ namespace
             indexes.push_back (card->getPresetIndex());
         return indexes;
     }
-
-    void selectTab (ui::PresetVault& vault, const juce::String& tabText)
-    {
-        for (int i = 0; i < vault.getNumFilterButtons(); ++i)
-            if (vault.getFilterButton (i).getButtonText() == tabText)
-                vault.getFilterButton (i).triggerClick();
-
-        test::pumpMessages (20);
-    }
 }
 
 //==============================================================================

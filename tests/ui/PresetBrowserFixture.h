@@ -146,6 +146,16 @@ namespace browsertest
         return nullptr;
     }
 
+    // Clicks the vault's tab with this text, as the mouse would.
+    inline void selectTab (ui::PresetVault& vault, const juce::String& tabText)
+    {
+        for (int i = 0; i < vault.getNumFilterButtons(); ++i)
+            if (vault.getFilterButton (i).getButtonText() == tabText)
+                vault.getFilterButton (i).triggerClick();
+
+        test::pumpMessages (20);
+    }
+
     inline juce::MouseEvent clickAt (juce::Component& component, juce::ModifierKeys mods)
     {
         const auto now = juce::Time::getCurrentTime();
