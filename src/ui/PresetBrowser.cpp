@@ -1,5 +1,6 @@
 #include "ui/PresetBrowser.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "ui/Theme.h"

@@ -91,13 +91,14 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
 
     // Rounding-sized moves are not edits.
     cutoff.setValueNotifyingHost (loaded + 0.0008f);
-    test::pumpMessages (300);
+    EXPECT_FALSE (bar.soundDiffersFromPreset());
+    manager().sendChangeMessage();
+    test::pumpMessages (20);
     EXPECT_FALSE (bar.isShowingEdited());
 
-    // Turning a knob shows EDITED within a quarter second...
+    // Turning a knob sends no change message; the bar's own check shows EDITED...
     cutoff.setValueNotifyingHost (loaded + 0.01f);
-    test::pumpMessages (300);
-    EXPECT_TRUE (bar.isShowingEdited());
+    EXPECT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
 
     const auto badgeArea = juce::Rectangle<int> (200, 0, 90, 32);
     const auto withBadge = uitest::paintComponent (bar.getPlacard());
@@ -105,16 +106,16 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
 
     // ...and moving it back removes it.
     cutoff.setValueNotifyingHost (loaded);
-    test::pumpMessages (300);
-    EXPECT_FALSE (bar.isShowingEdited());
+    EXPECT_TRUE (pumpUntil ([&] { return ! bar.isShowingEdited(); }));
     EXPECT_EQ (countColour (uitest::paintComponent (bar.getPlacard()), badgeArea, colours::blood), 0);
 
     // Loading a preset clears it at once, on the manager's change message.
     cutoff.setValueNotifyingHost (loaded + 0.2f);
-    test::pumpMessages (300);
-    ASSERT_TRUE (bar.isShowingEdited());
-    manager().loadPreset (bright);
+    ASSERT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
+    bar.getPreviousButton().triggerClick();
+    bar.getNextButton().triggerClick();
     test::pumpMessages (5);
+    EXPECT_EQ (manager().getCurrentIndex(), bright);
     EXPECT_FALSE (bar.isShowingEdited());
 
     // No valid current preset: nothing to differ from.
