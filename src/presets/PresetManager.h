@@ -69,6 +69,8 @@ public:
 
     //==============================================================================
     const std::vector<Preset>& getPresets() const noexcept { return presets; }
+    // The parameters presets apply to: those of the processor that owns the tree.
+    const juce::Array<juce::AudioProcessorParameter*>& getParameters() const { return state.processor.getParameters(); }
     int getNumFactoryPresets() const noexcept { return numFactoryPresets; }
     int getCurrentIndex() const noexcept { return currentIndex; }
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < (int) presets.size(); }

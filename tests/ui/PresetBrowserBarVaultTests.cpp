@@ -1,0 +1,420 @@
+#include "ui/PresetBrowserFixture.h"
+
+using namespace browsertest;
+
+namespace
+{
+    namespace colours = theme::colours;
+
+    int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        return uitest::countPixels (image, area, [colour] (juce::Colour c) { return uitest::isCloseTo (c, colour, 6); });
+    }
+
+    std::vector<int> cardIndexes (ui::PresetVault& vault)
+    {
+        std::vector<int> indexes;
+        for (auto* card : vault.getCards())
+            indexes.push_back (card->getPresetIndex());
+        return indexes;
+    }
+}
+
+//==============================================================================
+TEST_F (BrowserTest, barLaysOutFromTheRight)
+{
+    struct Case { int width, height; juce::Rectangle<int> previous, placard, next, vault, save; };
+    const Case cases[] = {
+        { 504, 32, { 0, 0, 32, 32 }, { 38, 0, 290, 32 }, { 334, 0, 32, 32 }, { 370, 0, 70, 32 }, { 440, 0, 64, 32 } },
+        // Too narrow: the right-hand buttons take what there is, nothing gets a negative size.
+        { 100, 32, { 0, 0, 0, 32 }, { 6, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 36, 32 }, { 36, 0, 64, 32 } },
+        { 150, 20, { 0, 0, 0, 20 }, { 6, 0, 0, 20 }, { 0, 0, 12, 20 }, { 16, 0, 70, 20 }, { 86, 0, 64, 20 } },
+    };
+
+    ui::PresetBar bar (manager());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.width);
+        bar.setSize (c.width, c.height);
+        EXPECT_EQ (bar.getPreviousButton().getBounds(), c.previous);
+        EXPECT_EQ (bar.getPlacard().getBounds(), c.placard);
+        EXPECT_EQ (bar.getNextButton().getBounds(), c.next);
+        EXPECT_EQ (bar.getVaultButton().getBounds(), c.vault);
+        EXPECT_EQ (bar.getSaveButton().getBounds(), c.save);
+    }
+}
+
+TEST_F (BrowserTest, previousAndNextWrapRound)
+{
+    for (const char* name : { "Alpha", "Beta", "Gamma" })
+        writeUserPreset (juce::String (name) + ".json", name);
+    manager().rescanUserPresets();
+
+    ui::PresetBar bar (manager());
+    const int last = numPresets() - 1;
+
+    manager().loadPreset (0);
+    bar.getPreviousButton().triggerClick();
+    test::pumpMessages (20);
+    EXPECT_EQ (manager().getCurrentIndex(), last);
+    EXPECT_EQ (current().name, "Gamma");
+
+    bar.getNextButton().triggerClick();
+    test::pumpMessages (20);
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+
+    bar.getNextButton().triggerClick();
+    test::pumpMessages (20);
+    EXPECT_EQ (manager().getCurrentIndex(), 1);
+
+    // With no valid current preset the steps still land on a real one.
+    manager().setCurrent (-7);
+    bar.step (+1);
+    EXPECT_TRUE (manager().isValidIndex (manager().getCurrentIndex()));
+}
+
+TEST_F (BrowserTest, editedBadgeFollowsTheSound)
+{
+    writeUserPreset ("Bright.json", "Bright", ", \"parameters\": {\"filterCutoff\": 5000}");
+    manager().rescanUserPresets();
+    const int bright = manager().findPreset ("Bright", true);
+
+    ui::PresetBar bar (manager());
+    bar.setSize (504, 32);
+    manager().loadPreset (bright);
+    test::pumpMessages (20);
+    EXPECT_FALSE (bar.isShowingEdited());
+
+    auto& cutoff = test::parameter (*processor, "filterCutoff");
+    const float loaded = cutoff.getValue();
+
+    // Rounding-sized moves are not edits.
+    cutoff.setValueNotifyingHost (loaded + 0.0008f);
+    EXPECT_FALSE (bar.soundDiffersFromPreset());
+    manager().sendChangeMessage();
+    test::pumpMessages (20);
+    EXPECT_FALSE (bar.isShowingEdited());
+
+    // Turning a knob sends no change message; the bar's own check shows EDITED...
+    cutoff.setValueNotifyingHost (loaded + 0.01f);
+    EXPECT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
+
+    const auto badgeArea = juce::Rectangle<int> (200, 0, 90, 32);
+    const auto withBadge = uitest::paintComponent (bar.getPlacard());
+    EXPECT_GT (countColour (withBadge, badgeArea, colours::blood), 60);
+
+    // ...and moving it back removes it.
+    cutoff.setValueNotifyingHost (loaded);
+    EXPECT_TRUE (pumpUntil ([&] { return ! bar.isShowingEdited(); }));
+    EXPECT_EQ (countColour (uitest::paintComponent (bar.getPlacard()), badgeArea, colours::blood), 0);
+
+    // Loading a preset clears it at once, on the manager's change message.
+    cutoff.setValueNotifyingHost (loaded + 0.2f);
+    ASSERT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
+    bar.getPreviousButton().triggerClick();
+    bar.getNextButton().triggerClick();
+    test::pumpMessages (5);
+    EXPECT_EQ (manager().getCurrentIndex(), bright);
+    EXPECT_FALSE (bar.isShowingEdited());
+
+    // No valid current preset: nothing to differ from.
+    cutoff.setValueNotifyingHost (loaded + 0.2f);
+    manager().setCurrent (numPresets());
+    test::pumpMessages (20);
+    EXPECT_FALSE (bar.isShowingEdited());
+}
+
+TEST_F (BrowserTest, barButtonsAndPlacardCallTheOwner)
+{
+    ui::PresetBar bar (manager());
+    bar.setSize (504, 32);
+
+    // Nothing set: clicks go nowhere and nothing breaks.
+    bar.getVaultButton().triggerClick();
+    bar.getSaveButton().triggerClick();
+    bar.getPlacard().mouseUp (clickAt (bar.getPlacard(), leftClick));
+    test::pumpMessages (20);
+
+    int vaultClicks = 0, saveClicks = 0;
+    bar.onVaultClicked = [&] { ++vaultClicks; };
+    bar.onSaveClicked = [&] { ++saveClicks; };
+
+    bar.getVaultButton().triggerClick();
+    bar.getSaveButton().triggerClick();
+    test::pumpMessages (20);
+    bar.getPlacard().mouseUp (clickAt (bar.getPlacard(), leftClick));
+
+    EXPECT_EQ (vaultClicks, 2);
+    EXPECT_EQ (saveClicks, 1);
+    EXPECT_EQ (bar.getPreviousButton().getTooltip(), "Previous preset");
+    EXPECT_EQ (bar.getNextButton().getTooltip(), "Next preset");
+    EXPECT_EQ (bar.getPlacard().getTooltip(), "Click to open the Film Vault");
+}
+
+TEST_F (BrowserTest, noPresetWidgetTakesTheKeyboardFocus)
+{
+    writeUserPreset ("Mine.json", "Mine");
+    manager().rescanUserPresets();
+    auto& poster = makePoster();
+
+    std::vector<juce::Component*> widgets { &poster.bar, &poster.bar.getPlacard(), &poster.bar.getPreviousButton(),
+                                            &poster.bar.getNextButton(), &poster.bar.getVaultButton(), &poster.bar.getSaveButton(),
+                                            &poster.vault, &poster.vault.getOpenFolderButton(), &poster.vault.getCloseButton(),
+                                            &poster.vault.getViewport(), &poster.vault.getCardHolder(),
+                                            &poster.prompt.getOkButton(), &poster.prompt.getCancelButton() };
+    for (int i = 0; i < poster.vault.getNumFilterButtons(); ++i)
+        widgets.push_back (&poster.vault.getFilterButton (i));
+    for (auto* card : poster.vault.getCards())
+        widgets.push_back (card);
+
+    for (auto* widget : widgets)
+    {
+        SCOPED_TRACE (typeid (*widget).name());
+        EXPECT_FALSE (widget->getWantsKeyboardFocus());
+        EXPECT_FALSE (widget->getMouseClickGrabsKeyboardFocus());
+    }
+}
+
+//==============================================================================
+TEST_F (BrowserTest, vaultTabsFilterByCategory)
+{
+    writeUserPreset ("a.json", "My Theremin", ", \"category\": \"Theremin\", \"description\": \"Wobbly\"");
+    writeUserPreset ("b.json", "Plain");
+    manager().rescanUserPresets();
+    const int myTheremin = manager().findPreset ("My Theremin", true);
+    const int plain = manager().findPreset ("Plain", true);
+
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+
+    EXPECT_EQ (vault.getCurrentFilter(), "");
+    EXPECT_EQ ((int) vault.getCards().size(), numPresets());
+    EXPECT_EQ (vault.getSubCaption(), juce::String (numPresets()) + " features");
+
+    selectTab (vault, "YOURS");
+    EXPECT_EQ (vault.getCurrentFilter(), "User");
+    EXPECT_EQ (cardIndexes (vault), (std::vector<int> { myTheremin, plain }));
+    EXPECT_EQ (vault.getSubCaption(), "2 features");
+    EXPECT_EQ (vault.getCaption(), "THE FILM VAULT!");
+
+    // A user preset that calls itself a theremin is still the user's own.
+    selectTab (vault, "THEREMIN");
+    EXPECT_EQ (vault.getCurrentFilter(), "Theremin");
+    for (auto* card : vault.getCards())
+        EXPECT_TRUE (preset (card->getPresetIndex()).isFactory);
+
+    // The factory library's own categories, whatever it holds.
+    for (int i = 0; i < vault.getNumFilterButtons(); ++i)
+    {
+        auto& tab = vault.getFilterButton (i);
+        tab.triggerClick();
+        test::pumpMessages (10);
+        EXPECT_TRUE (tab.getToggleState());
+
+        for (auto* card : vault.getCards())
+        {
+            const auto& p = preset (card->getPresetIndex());
+            if (vault.getCurrentFilter().isNotEmpty())
+                EXPECT_EQ (vault.getCurrentFilter() == "User" ? ! p.isFactory : p.isFactory && p.category == vault.getCurrentFilter(), true)
+                    << tab.getButtonText() << " " << p.name;
+        }
+    }
+
+    // Clicking the selected tab again keeps it selected.
+    selectTab (vault, "YOURS");
+    selectTab (vault, "YOURS");
+    EXPECT_EQ (vault.getCurrentFilter(), "User");
+
+    // The count follows the list: one preset left, then none.
+    userFolder().getChildFile ("a.json").deleteFile();
+    manager().rescanUserPresets();
+    test::pumpMessages (20);
+    EXPECT_EQ (vault.getSubCaption(), "1 feature");
+    userFolder().getChildFile ("b.json").deleteFile();
+    manager().rescanUserPresets();
+    test::pumpMessages (20);
+    EXPECT_TRUE (vault.getCards().isEmpty());
+    EXPECT_EQ (vault.getSubCaption(), "0 features");
+}
+
+TEST_F (BrowserTest, vaultTabsAndCardsLayOutInTheirGrid)
+{
+    for (int i = 0; i < 7; ++i)
+        writeUserPreset ("p" + juce::String (i) + ".json", "Preset " + juce::String (i));
+    manager().rescanUserPresets();
+
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+
+    // The poster's page area.
+    EXPECT_EQ (vault.getCloseButton().getBounds(), juce::Rectangle<int> (906, 44, 70, 28));
+    EXPECT_EQ (vault.getOpenFolderButton().getBounds(), juce::Rectangle<int> (796, 44, 110, 28));
+    EXPECT_EQ (vault.getFilterButton (0).getBounds(), juce::Rectangle<int> (14, 44, 86, 28));
+    EXPECT_EQ (vault.getFilterButton (8).getBounds(), juce::Rectangle<int> (14 + 8 * 86, 44, 86, 28));
+    EXPECT_EQ (vault.getViewport().getBounds(), juce::Rectangle<int> (14, 78, 962, 222));
+    EXPECT_EQ (vault.getViewport().getScrollBarThickness(), 10);
+    EXPECT_FALSE (vault.getViewport().isHorizontalScrollBarShown());
+
+    selectTab (vault, "YOURS");
+    ASSERT_EQ (vault.getCards().size(), 7);
+
+    struct Case { int viewportWidth, columns, cellWidth; };
+    const Case cases[] = { { 600, 3, 196 }, { 300, 1, 290 }, { 962, 6, 158 }, { 160, 1, 150 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.viewportWidth);
+        vault.setSize (c.viewportWidth + 30, 314);
+        ASSERT_EQ (vault.getViewport().getWidth(), c.viewportWidth);
+
+        for (int j = 0; j < vault.getCards().size(); ++j)
+            EXPECT_EQ (vault.getCards()[j]->getBounds(),
+                       juce::Rectangle<int> (c.cellWidth * (j % c.columns), 70 * (j / c.columns), c.cellWidth, 70));
+
+        const int rows = (7 + c.columns - 1) / c.columns;
+        EXPECT_EQ (vault.getCardHolder().getWidth(), c.viewportWidth - 10);
+        EXPECT_EQ (vault.getCardHolder().getHeight(), rows * 70 + 4);
+    }
+
+    // No room at all: nothing breaks and nothing is negative.
+    vault.setSize (20, 20);
+    EXPECT_GE (vault.getViewport().getHeight(), 0);
+    EXPECT_GE (vault.getFilterButton (0).getWidth(), 0);
+}
+
+TEST_F (BrowserTest, clickingACardLoadsItAndClosesTheVault)
+{
+    writeUserPreset ("Warm.json", "Warm", ", \"parameters\": {\"morph\": 0.8}");
+    manager().rescanUserPresets();
+    const int warm = manager().findPreset ("Warm", true);
+
+    auto vault = std::make_unique<ui::PresetVault> (manager());
+    vault->setSize (992, 314);
+    int closes = 0;
+    vault->onClose = [&] { ++closes; };
+
+    auto* card = vault->getCards()[warm];
+    ASSERT_EQ (card->getPresetIndex(), warm);
+    card->mouseUp (clickAt (*card, leftClick));
+
+    // Loading rebuilds the cards, so it waits until the click has been handled.
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+    test::pumpMessages (20);
+    EXPECT_EQ (manager().getCurrentIndex(), warm);
+    EXPECT_NEAR (plainValue ("morph"), 0.8f, 1.0e-4f);
+    EXPECT_EQ (closes, 1);
+
+    // A vault gone before the load runs is skipped.
+    vault->getCards()[0]->mouseUp (clickAt (*vault->getCards()[0], leftClick));
+    vault.reset();
+    test::pumpMessages (20);
+    EXPECT_EQ (manager().getCurrentIndex(), warm);
+}
+
+TEST_F (BrowserTest, onlyUserCardsOfferDeletion)
+{
+    writeUserPreset ("Mine.json", "Mine", ", \"description\": \"Late night\"");
+    writeUserPreset ("Quiet.json", "Quiet");
+    manager().rescanUserPresets();
+    const int mine = manager().findPreset ("Mine", true);
+    const int quiet = manager().findPreset ("Quiet", true);
+
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+
+    const auto menu = vault.createDeleteMenu (mine);
+    ASSERT_EQ (menu.getNumItems(), 1);
+    juce::PopupMenu::MenuItemIterator items (menu);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().itemID, 1);
+    EXPECT_EQ (items.getItem().text, "Delete \"Mine\"...");
+
+    EXPECT_EQ (vault.createDeleteMenu (0).getNumItems(), 0);
+    EXPECT_EQ (vault.createDeleteMenu (numPresets()).getNumItems(), 0);
+
+    EXPECT_EQ (vault.getCards()[mine]->getTooltip(), "Late night\nRight-click to delete.");
+    EXPECT_EQ (vault.getCards()[quiet]->getTooltip(), "Right-click to delete.");
+    EXPECT_EQ (vault.getCards()[0]->getTooltip(), preset (0).description);
+
+    // A popup click (right button or control-click) on a factory card opens nothing and loads nothing.
+    manager().loadPreset (mine);
+    for (const auto mods : { rightClick, controlClick })
+    {
+        auto* factoryCard = vault.getCards()[0];
+        factoryCard->mouseUp (clickAt (*factoryCard, mods));
+        test::pumpMessages (20);
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+        EXPECT_EQ (manager().getCurrentIndex(), mine);
+    }
+}
+
+TEST_F (BrowserTest, openingTheVaultRescansAndScrollsToTheCurrentCard)
+{
+    for (int i = 0; i < 60; ++i)
+        writeUserPreset (juce::String::formatted ("p%02d.json", i), "Preset " + juce::String (i));
+    manager().rescanUserPresets();
+
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+    vault.setVisible (false);
+
+    // A card in the middle of the grid (6 columns) comes to the top of the view, less 8 pixels.
+    const int middle = numPresets() / 2;
+    manager().setCurrent (middle);
+
+    // A file added while the vault was closed shows up once it opens.
+    writeUserPreset ("zz.json", "Late Arrival");
+    vault.setVisible (true);
+
+    auto* currentCard = vault.getCards()[middle];
+    ASSERT_EQ (currentCard->getPresetIndex(), middle);
+    ASSERT_GT (currentCard->getY(), 70);
+    EXPECT_EQ (vault.getViewport().getViewPositionY(), currentCard->getY() - 8);
+
+    test::pumpMessages (20);
+    EXPECT_EQ (preset (vault.getCards().getLast()->getPresetIndex()).name, "Late Arrival");
+
+    // A card in the top row scrolls the view right up.
+    manager().setCurrent (1);
+    vault.setVisible (false);
+    vault.setVisible (true);
+    EXPECT_EQ (vault.getViewport().getViewPositionY(), 0);
+}
+
+TEST_F (BrowserTest, openFolderCreatesAndRevealsTheUserFolder)
+{
+    auto& poster = makePoster();
+    ASSERT_FALSE (userFolder().exists());
+
+    poster.vault.getOpenFolderButton().triggerClick();
+    test::pumpMessages (20);
+
+    EXPECT_TRUE (userFolder().isDirectory());
+    ASSERT_EQ (poster.revealed.size(), 1);
+    EXPECT_EQ (poster.revealed[0], userFolder());
+}
+
+TEST_F (BrowserTest, cardsWearTheirCategoryAndMarkTheCurrentPreset)
+{
+    writeUserPreset ("a.json", "My Theremin", ", \"category\": \"Theremin\"");
+    manager().rescanUserPresets();
+    const int mine = manager().findPreset ("My Theremin", true);
+
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+    manager().setCurrent (mine);
+
+    // Sample the face just inside its left edge, clear of the lettering and the halftone.
+    const auto faceSample = juce::Rectangle<int> (11, 28, 2, 14);
+    const auto stickerArea = juce::Rectangle<int> (80, 0, 78, 16);
+
+    const auto userCard = uitest::paintComponent (*vault.getCards()[mine]);
+    EXPECT_GT (countColour (userCard, faceSample, colours::paperDark), 20);
+    EXPECT_GT (countColour (userCard, stickerArea, colours::blood), 200);
+
+    const auto initCard = uitest::paintComponent (*vault.getCards()[0]);
+    if (preset (0).category == "Init")
+        EXPECT_GT (countColour (initCard, faceSample, colours::ivory), 20);
+    EXPECT_EQ (countColour (initCard, stickerArea, colours::blood), 0);
+}
