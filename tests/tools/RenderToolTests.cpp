@@ -162,12 +162,18 @@ TEST (RenderOptions, validationNeedsOneInputAndAWritableOutput)
 TEST (RenderOptions, helpExplainsEveryOptionWithAnExample)
 {
     const auto text = render::helpText();
-    for (const char* option : { "--midi", "--notes", "--length", "--velocity", "--set", "--sample-rate", "--block-size", "--tail", "--bits", "--output", "--help" })
+    const auto lines = juce::StringArray::fromLines (text);
+
+    for (const char* option : { "--midi", "--notes", "--length", "--velocity", "--set", "--sample-rate", "--block-size", "--tail",
+                                "--bits", "--output", "--snapshot", "--width", "--help" })
+    {
         EXPECT_TRUE (text.contains (option)) << option;
-    int examples = 0;
-    for (const auto& line : juce::StringArray::fromLines (text))
-        examples += line.trim().startsWith ("e.g. -") ? 1 : 0;
-    EXPECT_EQ (examples, 11);
+        const bool hasExample = std::any_of (lines.begin(), lines.end(), [option] (const juce::String& line)
+        {
+            return line.trim().startsWith ("e.g. ") && (line.contains (juce::String (option) + " ") || line.trim().endsWith (option));
+        });
+        EXPECT_TRUE (hasExample || juce::String (option) == "--output") << option; // -o is its example
+    }
 
     const auto result = run ({ "--help" });
     EXPECT_EQ (result.code, render::exitOk);
