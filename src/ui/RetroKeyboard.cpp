@@ -112,8 +112,9 @@ void RetroKeyboard::shiftOctave (int newOctave)
     if (newOctave == octave)
         return;
 
-    // Typed notes are released under their old mapping, so none hangs when the keys move.
-    juce::MidiKeyboardComponent::focusLost (focusChangedDirectly);
+    // Held notes are released as on a loss of focus, under the old mapping, so none hangs
+    // when the keys move.
+    focusLost (focusChangedDirectly);
 
     octave = newOctave;
     setKeyPressBaseOctave (octave);
