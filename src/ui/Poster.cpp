@@ -71,6 +71,9 @@ bool MarqueeHeader::hitTest (int, int)
 void MarqueeHeader::resized()
 {
     cache.invalidate();
+
+    for (auto& look : looks)
+        look.invalidate();
 }
 
 void MarqueeHeader::paintStatic (juce::Graphics& g)
@@ -161,8 +164,17 @@ float MarqueeHeader::bulbLevel (int index) const noexcept
 
 void MarqueeHeader::paint (juce::Graphics& g)
 {
-    cache.draw (g, getLocalBounds(), [this] (juce::Graphics& art) { paintStatic (art); });
+    auto& look = looks[(size_t) (animated ? ((chasePhase % numChasePhases) + numChasePhases) % numChasePhases : numChasePhases)];
 
+    look.draw (g, getLocalBounds(), [this] (juce::Graphics& art)
+    {
+        cache.draw (art, getLocalBounds(), [this] (juce::Graphics& staticArt) { paintStatic (staticArt); });
+        paintLiveParts (art);
+    });
+}
+
+void MarqueeHeader::paintLiveParts (juce::Graphics& g)
+{
     const auto centres = bulbCentres();
 
     for (size_t i = 0; i < centres.size(); ++i)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <vector>
 
 #include "ui/Theme.h"
@@ -28,6 +29,9 @@ public:
     // The frame, panel, halftone and lettering; painted only when the cache is rebuilt.
     void paintStatic (juce::Graphics&);
 
+    // The bulbs, starburst and callout over the static art.
+    void paintLiveParts (juce::Graphics&);
+
     // Where the ring's bulbs sit, clockwise from the top-left one.
     std::vector<juce::Point<float>> bulbCentres() const;
     // The level bulb `index` burns at for the current phase and animation flag.
@@ -35,6 +39,9 @@ public:
 
 private:
     theme::ScaledImageCache cache;
+    // The chase has only four looks (three phases, or every bulb lit), so each is painted once
+    // and a chase step costs one blit.
+    std::array<theme::ScaledImageCache, numChasePhases + 1> looks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarqueeHeader)
 };
