@@ -199,17 +199,11 @@ ControlPanel::ControlPanel (juce::AudioProcessorValueTreeState& stateToUse, cons
     setControls (specs, numColumns);
 }
 
-ControlPanel::~ControlPanel()
-{
-    // Attachments inside the widgets go before the widgets themselves; last built goes first.
-    for (int i = controls.size(); --i >= 0;)
-        controls.remove (i);
-}
+ControlPanel::~ControlPanel() = default;
 
 void ControlPanel::setControls (const ControlTable& specs, int numColumns)
 {
-    for (int i = controls.size(); --i >= 0;)
-        controls.remove (i);
+    controls.clear(); // last first, each widget taking its attachment with it
 
     columns = numColumns;
 
@@ -261,10 +255,7 @@ SourcePanel::SourcePanel (juce::AudioProcessorValueTreeState& stateToUse, const 
     }
 }
 
-SourcePanel::~SourcePanel()
-{
-    sourceAttachment.reset();
-}
+SourcePanel::~SourcePanel() = default;
 
 void SourcePanel::showSource (float value)
 {

@@ -139,9 +139,11 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
     addAndMakeVisible (keyboard);
     addChildComponent (boothPage);
 
-    for (juce::Component* display : { (juce::Component*) &marquee, (juce::Component*) &scope, (juce::Component*) &vuMeter,
-                                      (juce::Component*) &dangerLamp, (juce::Component*) &signalLamp })
-        addAndMakeVisible (display);
+    addAndMakeVisible (marquee);
+    addAndMakeVisible (scope);
+    addAndMakeVisible (vuMeter);
+    addAndMakeVisible (dangerLamp);
+    addAndMakeVisible (signalLamp);
 
     addChildComponent (soundsPage);
     addChildComponent (shapePage);
@@ -149,8 +151,7 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
     addAndMakeVisible (masterSlider);
     addAndMakeVisible (readout);
 
-    pages.addArray ({ (juce::Component*) &soundsPage, (juce::Component*) &shapePage,
-                      (juce::Component*) &effectsPage, (juce::Component*) &boothPage });
+    pages.add (&soundsPage, &shapePage, &effectsPage, &boothPage);
     addTabs();
 
     boothPage.onAnimationChanged = [&editor] (bool on) { editor.setAnimationEnabled (on); };

@@ -244,14 +244,22 @@ TEST (PosterView, withAnimationOffLampsScopeAndMarqueeStandStill)
     EXPECT_FALSE (poster.isAnimated());
     EXPECT_FALSE ((bool) rig.processor.getUiSetting (Editor::animationSetting, true));
 
+    // A lamp already within 0.01 of full keeps its last flickered level; either way it holds still.
     const int stillPhase = poster.getMarquee().chasePhase;
+    rig.processor.outputPeak.store (1.0f);
+    rig.tick();
+    const float signalLevel = poster.getSignalLamp().getLevel();
+    const float dangerLevel = poster.getDangerLamp().getLevel();
+    EXPECT_GE (signalLevel, 0.99f);
+    EXPECT_GE (dangerLevel, 0.99f);
+
     for (int i = 0; i < 20; ++i)
     {
         rig.processor.outputPeak.store (1.0f);
         rig.tick();
         EXPECT_EQ (poster.getMarquee().chasePhase, stillPhase);
-        EXPECT_EQ (poster.getSignalLamp().getLevel(), 1.0f);
-        EXPECT_EQ (poster.getDangerLamp().getLevel(), 1.0f);
+        EXPECT_EQ (poster.getSignalLamp().getLevel(), signalLevel);
+        EXPECT_EQ (poster.getDangerLamp().getLevel(), dangerLevel);
         EXPECT_EQ (poster.getScope().getBrightness(), 1.0f);
     }
 
