@@ -10,9 +10,10 @@ namespace
     constexpr int maximumSnapshotWidth = 8000;
 }
 
-juce::Image renderEditorSnapshot (ZorvaneAudioProcessor& processor, int width)
+juce::Image renderEditorSnapshot (ZorvaneAudioProcessor& processor, int width, int pageIndex)
 {
     ZorvaneAudioProcessorEditor editor (processor);
+    editor.getPoster().showPage (pageIndex);
 
     const int targetWidth = width > 0 ? juce::jmin (width, maximumSnapshotWidth) : editor.getWidth();
     const float scale = (float) targetWidth / (float) editor.getWidth();

@@ -19,36 +19,316 @@ namespace
 }
 
 //==============================================================================
-ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor& owner, ZorvaneAudioProcessor& processorToUse,
-                                                     juce::MidiKeyboardState& keyboard)
-    : processor (processorToUse)
+namespace
 {
-    // The widgets that the editor and the keyboard state wire up join the poster later.
-    juce::ignoreUnused (owner, keyboard);
+    namespace colours = theme::colours;
+
+    constexpr float ticketInset = 4.0f;
+    constexpr float ticketPressOffset = 1.5f;
+
+    // The ticket's outline with a round notch bitten out of each end.
+    juce::Path ticketOutline (float x0, float y0, float w, float h)
+    {
+        constexpr float notchStep = 0.05f;
+        const float pi = juce::MathConstants<float>::pi;
+        const float xr = x0 + w;
+        const float r = 0.22f * h;
+        const float cy = y0 + 0.5f * h;
+
+        juce::Path p;
+        p.startNewSubPath (x0, y0);
+        p.lineTo (xr, y0);
+        p.lineTo (xr, cy - r);
+
+        if (r > 0.0f)
+        {
+            for (float a = 0.0f; a > -pi; a -= notchStep)
+                p.lineTo (xr + r * std::sin (a), cy - r * std::cos (a));
+            p.lineTo (xr, cy + r);
+        }
+
+        p.lineTo (xr, y0 + h);
+        p.lineTo (x0, y0 + h);
+        p.lineTo (x0, cy + r);
+
+        if (r > 0.0f)
+        {
+            for (float a = pi; a > 0.0f; a -= notchStep)
+                p.lineTo (x0 + r * std::sin (a), cy - r * std::cos (a));
+            p.lineTo (x0, cy - r);
+        }
+
+        p.closeSubPath();
+        return p;
+    }
 }
 
-void ZorvaneAudioProcessorEditor::PosterView::tick (float dt, bool animate, int frame)
+ZorvaneAudioProcessorEditor::TicketTab::TicketTab (const juce::String& name)
+    : juce::Button (name)
 {
-    // The live displays (scope, meter, lamps, keyboard lights, marquee) are fed from here.
-    juce::ignoreUnused (dt, animate, frame);
+    setButtonText (name);
+}
+
+void ZorvaneAudioProcessorEditor::TicketTab::paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown)
+{
+    const bool selected = getToggleState();
+    const float d = isButtonDown ? ticketPressOffset : 0.0f;
+    const float x0 = ticketInset + d;
+    const float y0 = 3.0f + d;
+    const float w = juce::jmax (0.0f, (float) getWidth() - 2.0f * ticketInset);
+    const float h = juce::jmax (0.0f, (float) getHeight() - 6.0f);
+    const float xr = x0 + w;
+    const float r = 0.22f * h;
+    const float cy = y0 + 0.5f * h;
+    const auto outline = ticketOutline (x0, y0, w, h);
+
+    auto face = selected ? colours::alarm : (isMouseOver ? colours::paper : colours::paperDark);
+
+    if (isButtonDown)
+    {
+        face = face.darker (0.15f);
+    }
+    else
+    {
+        g.setColour (colours::ink.withAlpha ((juce::uint8) 0x99));
+        g.fillPath (outline, juce::AffineTransform::translation (2.0f, 2.5f));
+    }
+
+    g.setColour (face);
+    g.fillPath (outline);
+    g.setColour (colours::ink);
+    g.strokePath (outline, juce::PathStrokeType (selected ? 2.0f : 1.2f));
+
+    // The stub: a perforation and a star.
+    const float px = xr - 0.22f * w;
+    g.setColour (colours::ink.withAlpha ((juce::uint8) 0x80));
+    for (float y = y0 + 3.0f; y < y0 + h - 3.0f; y += 4.0f)
+        g.fillRect (px, y, 1.0f, 2.0f);
+
+    g.setColour (selected ? colours::blood : colours::ink.withAlpha ((juce::uint8) 0x8C));
+    g.fillPath (theme::starburst ({ px + (xr - r - px) * 0.5f, cy }, 0.11f * h, 0.26f * h, 5, 0.0f));
+
+    g.setColour (selected ? colours::blood : colours::ink);
+    g.setFont (theme::posterFont (0.72f * h));
+    g.drawFittedText (getButtonText(),
+                      juce::Rectangle<float> (x0 + r, y0, juce::jmax (0.0f, px - x0 - 2.0f * r), h).toNearestInt(),
+                      juce::Justification::centred, 1, 0.7f);
+}
+
+//==============================================================================
+const char* const ZorvaneAudioProcessorEditor::PosterView::tabNames[numPages] { "SOUNDS", "SHAPE", "EFFECTS", "THE BOOTH" };
+
+ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor& editor, ZorvaneAudioProcessor& processorToUse,
+                                                     juce::MidiKeyboardState& keyboardState)
+    : keyboard (keyboardState, processorToUse.heldNoteMask.data()),
+      boothPage (processorToUse.getState(), (bool) processorToUse.getUiSetting (animationSetting, true), 1),
+      processor (processorToUse),
+      dangerLamp ("DANGER!", colours::blood),
+      signalLamp ("SIGNAL", colours::radioactive),
+      soundsPage (processorToUse.getState()),
+      shapePage (processorToUse.getState()),
+      effectsPage (processorToUse.getState()),
+      masterSlider (processorToUse.getState(), "masterLevel", "Master", ui::ParamSlider::Style::knob),
+      readout (keyboard)
+{
+    static_assert (ZorvaneAudioProcessor::scopeSize == CrtScope::ringSize, "the scope shows the whole ring");
+
+    // The poster's paper covers every pixel, so nothing behind it needs painting.
+    setOpaque (true);
+
+    addAndMakeVisible (keyboard);
+    addChildComponent (boothPage);
+
+    addAndMakeVisible (marquee);
+    addAndMakeVisible (scope);
+    addAndMakeVisible (vuMeter);
+    addAndMakeVisible (dangerLamp);
+    addAndMakeVisible (signalLamp);
+
+    addChildComponent (soundsPage);
+    addChildComponent (shapePage);
+    addChildComponent (effectsPage);
+    addAndMakeVisible (masterSlider);
+    addAndMakeVisible (readout);
+
+    pages.add (&soundsPage, &shapePage, &effectsPage, &boothPage);
+    addTabs();
+
+    boothPage.onAnimationChanged = [&editor] (bool on) { editor.setAnimationEnabled (on); };
+    boothPage.onZoomChanged = [&editor] (int index) { editor.requestZoom (index); };
+    keyboard.onChange = [this] { readout.repaint(); };
+
+    showPage (0);
+}
+
+ZorvaneAudioProcessorEditor::PosterView::~PosterView() = default;
+
+void ZorvaneAudioProcessorEditor::PosterView::addTabs()
+{
+    for (int i = 0; i < pages.size(); ++i)
+    {
+        auto* tab = tabs.add (new TicketTab (tabNames[i]));
+        tab->setClickingTogglesState (true);
+        tab->setRadioGroupId (tabRadioGroup);
+        tab->setWantsKeyboardFocus (false);
+        tab->setMouseClickGrabsKeyboardFocus (false);
+        tab->onClick = [this, i] { tabClicked (i); };
+        addAndMakeVisible (tab);
+    }
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::tabClicked (int index)
+{
+    if (tabs[index]->getToggleState())
+        showPage (index);
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::showPage (int index)
+{
+    const int shown = juce::jlimit (0, pages.size() - 1, index);
+
+    for (int i = 0; i < pages.size(); ++i)
+        pages[i]->setVisible (i == shown);
+
+    tabs[shown]->setToggleState (true, juce::dontSendNotification);
+}
+
+int ZorvaneAudioProcessorEditor::PosterView::getVisiblePageIndex() const noexcept
+{
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i]->isVisible())
+            return i;
+
+    return -1;
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::focusKeyboard()
+{
+    if (keyboard.isShowing())
+        keyboard.grabKeyboardFocus();
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::setAnimated (bool shouldAnimate)
 {
-    animated = shouldAnimate;
+    marquee.animated = shouldAnimate;
+    marquee.repaint();
+    scope.animated = shouldAnimate;
+    dangerLamp.animated = shouldAnimate;
+    signalLamp.animated = shouldAnimate;
+    boothPage.getAnimationSwitch().setToggleState (shouldAnimate, juce::dontSendNotification);
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::showZoomIndex (int index)
 {
-    shownZoomIndex = juce::jlimit (0, (int) zoomLevels.size() - 1, index);
+    boothPage.getZoomSelector().setIndex (index);
+}
+
+int ZorvaneAudioProcessorEditor::PosterView::getShownZoomIndex() const noexcept
+{
+    return boothPage.getZoomSelector().getIndex();
+}
+
+juce::String ZorvaneAudioProcessorEditor::PosterView::voiceCountCaption (int count)
+{
+    return juce::String (count) + (count == 1 ? " voice playing" : " voices playing");
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::tick (float dt, bool animate, int frame)
+{
+    scope.update (processor.scopeBuffer.data(), processor.scopeWritePos.load (std::memory_order_relaxed),
+                  processor.getSampleRate());
+    vuMeter.update (processor.outputRms.load (std::memory_order_relaxed), dt);
+    updateDangerLamp (dt);
+    updateVoiceCount();
+    keyboard.refreshHostNotes();
+    advanceMarquee (animate, frame);
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::updateDangerLamp (float dt)
+{
+    // Exchanged, so each peak is counted once.
+    if (processor.outputPeak.exchange (0.0f) > dangerThreshold)
+        dangerHold = dangerHoldSeconds;
+
+    const float hold = dangerHold - dt;
+    dangerLamp.setLit (hold > 0.0f);
+    dangerHold = juce::jmax (0.0f, hold);
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::updateVoiceCount()
+{
+    const auto count = processor.getSynth().activeVoiceCount.load (std::memory_order_relaxed);
+    signalLamp.setLit (count > 0);
+
+    if (count != lastVoiceCount)
+    {
+        lastVoiceCount = count;
+        boothPage.getPlayingStylePanel().setCaption ("THE PLAYING STYLE!", voiceCountCaption (count));
+    }
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::advanceMarquee (bool animate, int frame)
+{
+    if (animate && frame % framesPerChaseStep == 0 && marquee.animated)
+    {
+        marquee.chasePhase = (marquee.chasePhase + 1) % MarqueeHeader::numChasePhases;
+        marquee.repaint();
+    }
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::resized()
+{
+    marquee.setBounds (marqueeArea);
+    scope.setBounds (scopeArea);
+    vuMeter.setBounds (vuArea);
+    dangerLamp.setBounds (dangerArea);
+    signalLamp.setBounds (signalArea);
+
+    const int tabWidth = tabsArea.getWidth() / tabs.size();
+    for (int i = 0; i < tabs.size(); ++i)
+    {
+        const int x = tabsArea.getX() + i * tabWidth;
+        tabs[i]->setBounds (x, tabsArea.getY(), juce::jmin (tabWidth, tabsArea.getRight() - x), tabsArea.getHeight());
+    }
+
+    for (auto* page : pages)
+        page->setBounds (pageArea);
+
+    masterSlider.setBounds (masterArea);
+    readout.setBounds (readoutArea);
+    keyboard.setBounds (keyboardArea);
+
+    const float keyWidth = (float) keyboardArea.getWidth() / (float) visibleWhiteKeys;
+    if (! juce::approximatelyEqual (keyboard.getKeyWidth(), keyWidth))
+        keyboard.setKeyWidth (keyWidth);
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::paint (juce::Graphics& g)
 {
-    backgroundCache.draw (g, getLocalBounds(), [] (juce::Graphics& background)
-    {
-        background.fillAll (theme::colours::paper);
-    });
+    backgroundCache.draw (g, getLocalBounds(), [this] (juce::Graphics& art) { paintBackground (art); });
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::paintBackground (juce::Graphics& g)
+{
+    paintPosterPaper (g, getLocalBounds().toFloat());
+
+    // The wooden deck the keyboard sits in.
+    g.setColour (colours::ink.withAlpha ((juce::uint8) 0xCC));
+    g.fillRoundedRectangle (7.0f, 482.0f, 992.0f, 158.0f, 8.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF3B2216), 4.0f, 478.0f, juce::Colour (0xFF1A0D08), 4.0f, 636.0f, false));
+    g.fillRoundedRectangle (4.0f, 478.0f, 992.0f, 158.0f, 8.0f);
+
+    g.setColour (colours::bloodDark);
+    g.fillRect (keyboardArea.getX(), keyboardArea.getY() - 3, keyboardArea.getWidth(), 4);
+
+    for (const auto centre : { juce::Point<float> { 10.6f, 484.6f }, juce::Point<float> { 989.4f, 484.6f },
+                               juce::Point<float> { 10.6f, 629.4f }, juce::Point<float> { 989.4f, 629.4f } })
+        theme::drawRivet (g, centre, 3.0f);
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::mouseDown (const juce::MouseEvent&)
+{
+    focusKeyboard();
 }
 
 //==============================================================================
@@ -78,6 +358,14 @@ ZorvaneAudioProcessorEditor::ZorvaneAudioProcessorEditor (ZorvaneAudioProcessor&
 
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (frameIntervalMs);
+
+    // Typing plays notes without a first click, once the window has had time to appear.
+    juce::Timer::callAfterDelay (keyboardFocusDelayMs,
+                                 [keyboard = juce::Component::SafePointer<RetroKeyboard> (&poster->getKeyboard())]
+                                 {
+                                     if (keyboard != nullptr && keyboard->isShowing())
+                                         keyboard->grabKeyboardFocus();
+                                 });
 }
 
 ZorvaneAudioProcessorEditor::~ZorvaneAudioProcessorEditor()
@@ -110,7 +398,8 @@ void ZorvaneAudioProcessorEditor::resized()
 
 void ZorvaneAudioProcessorEditor::requestZoom (int zoomIndex)
 {
-    const auto level = zoomLevels[(size_t) juce::jlimit (0, (int) zoomLevels.size() - 1, zoomIndex)];
+    const auto& levels = ui::BoothPage::zoomLevels;
+    const auto level = levels[(size_t) juce::jlimit (0, (int) levels.size() - 1, zoomIndex)];
     const int width = clampWidth (juce::roundToInt (level * (float) designWidth));
     setSize (width, juce::roundToInt ((double) width * designHeight / designWidth));
 }
@@ -126,10 +415,11 @@ void ZorvaneAudioProcessorEditor::setAnimationEnabled (bool shouldAnimate)
 
 int ZorvaneAudioProcessorEditor::nearestZoomIndex (float scale)
 {
+    const auto& levels = ui::BoothPage::zoomLevels;
     int nearest = 0;
 
-    for (int i = 1; i < (int) zoomLevels.size(); ++i)
-        if (std::abs (zoomLevels[(size_t) i] - scale) < std::abs (zoomLevels[(size_t) nearest] - scale))
+    for (int i = 1; i < (int) levels.size(); ++i)
+        if (std::abs (levels[(size_t) i] - scale) < std::abs (levels[(size_t) nearest] - scale))
             nearest = i;
 
     return nearest;

@@ -7,6 +7,11 @@
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
+#include "ui/Controls.h"
+#include "ui/Displays.h"
+#include "ui/Pages.h"
+#include "ui/Poster.h"
+#include "ui/RetroKeyboard.h"
 #include "ui/RetroLookAndFeel.h"
 #include "ui/Theme.h"
 
@@ -28,36 +33,120 @@ public:
     static constexpr int frameIntervalMs = 33;
     static constexpr int tooltipDelayMs = 700;
     static constexpr float maximumFrameSeconds = 0.2f;
-    static constexpr std::array<float, 4> zoomLevels { 0.75f, 1.0f, 1.25f, 1.5f };
+    static constexpr int keyboardFocusDelayMs = 300;
 
     static const juce::Identifier widthSetting;
     static const juce::Identifier animationSetting;
 
-    // The whole visible editor: one component of the design size, scaled by the editor.
+    // A page tab shaped like a torn cinema ticket.
+    class TicketTab : public juce::Button
+    {
+    public:
+        explicit TicketTab (const juce::String& name);
+        void paintButton (juce::Graphics&, bool isMouseOver, bool isButtonDown) override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TicketTab)
+    };
+
+    // The whole visible editor: one component of the design size, scaled by the editor, in which
+    // every widget has a fixed place like the print of a poster.
     class PosterView : public juce::Component
     {
     public:
+        static inline const juce::Rectangle<int> marqueeArea  { 6, 4, 604, 124 };
+        static inline const juce::Rectangle<int> scopeArea    { 614, 8, 194, 118 };
+        static inline const juce::Rectangle<int> vuArea       { 812, 8, 130, 118 };
+        static inline const juce::Rectangle<int> dangerArea   { 944, 8, 52, 58 };
+        static inline const juce::Rectangle<int> signalArea   { 944, 68, 52, 58 };
+        static inline const juce::Rectangle<int> tabsArea     { 14, 132, 470, 30 };
+        static inline const juce::Rectangle<int> presetArea   { 490, 131, 504, 32 };
+        static inline const juce::Rectangle<int> pageArea     { 4, 162, 992, 314 };
+        static inline const juce::Rectangle<int> masterArea   { 10, 482, 82, 150 };
+        static inline const juce::Rectangle<int> readoutArea  { 96, 482, 90, 150 };
+        static inline const juce::Rectangle<int> keyboardArea { 192, 484, 798, 146 };
+
+        static constexpr int numPages = 4;
+        static constexpr int tabRadioGroup = 1957;
+        static constexpr int visibleWhiteKeys = 32;
+        static constexpr int framesPerChaseStep = 5;
+        static constexpr float dangerThreshold = 0.891f; // about -1 dBFS
+        static constexpr float dangerHoldSeconds = 0.6f;
+
         PosterView (ZorvaneAudioProcessorEditor& editor, ZorvaneAudioProcessor& processor,
                     juce::MidiKeyboardState& keyboardState);
+        ~PosterView() override;
 
         // Per-frame update of the live displays; dt in seconds, already clamped.
         void tick (float dt, bool animate, int frame);
 
-        // Turns the animated displays on or off.
+        // Turns the animated displays on or off and shows it on the booth's switch.
         void setAnimated (bool shouldAnimate);
-        bool isAnimated() const noexcept { return animated; }
+        bool isAnimated() const noexcept { return marquee.animated; }
 
-        // Shows the current zoom level (an index into zoomLevels) without reporting it.
+        // Shows the current zoom level (an index into the booth's zoom levels) without reporting it.
         void showZoomIndex (int index);
-        int getShownZoomIndex() const noexcept { return shownZoomIndex; }
+        int getShownZoomIndex() const noexcept;
 
+        // Shows one page (clamped to the four) and selects its tab.
+        void showPage (int index);
+        int getVisiblePageIndex() const noexcept;
+
+        // Puts the computer keyboard on the on-screen keyboard, when it is showing.
+        void focusKeyboard();
+
+        // "1 voice playing", "N voices playing".
+        static juce::String voiceCountCaption (int count);
+
+        RetroKeyboard& getKeyboard() noexcept { return keyboard; }
+        KeyboardReadout& getReadout() noexcept { return readout; }
+        ui::BoothPage& getBoothPage() noexcept { return boothPage; }
+        ui::SoundsPage& getSoundsPage() noexcept { return soundsPage; }
+        ui::ShapePage& getShapePage() noexcept { return shapePage; }
+        ui::EffectsPage& getEffectsPage() noexcept { return effectsPage; }
+        juce::Component& getPage (int index) noexcept { return *pages.getUnchecked (index); }
+        TicketTab& getTab (int index) noexcept { return *tabs.getUnchecked (index); }
+        MarqueeHeader& getMarquee() noexcept { return marquee; }
+        CrtScope& getScope() noexcept { return scope; }
+        VuMeter& getVuMeter() noexcept { return vuMeter; }
+        IndicatorBulb& getDangerLamp() noexcept { return dangerLamp; }
+        IndicatorBulb& getSignalLamp() noexcept { return signalLamp; }
+        ui::ParamSlider& getMasterSlider() noexcept { return masterSlider; }
+
+        void resized() override;
         void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+        static const char* const tabNames[numPages];
 
     private:
+        void addTabs();
+        void tabClicked (int index);
+        void paintBackground (juce::Graphics&);
+        void updateDangerLamp (float dt);
+        void updateVoiceCount();
+        void advanceMarquee (bool animate, int frame);
+
+        RetroKeyboard keyboard;
+        ui::BoothPage boothPage;
         ZorvaneAudioProcessor& processor;
         theme::ScaledImageCache backgroundCache;
-        bool animated = true;
-        int shownZoomIndex = 1;
+        MarqueeHeader marquee;
+        CrtScope scope;
+        VuMeter vuMeter;
+        IndicatorBulb dangerLamp;
+        IndicatorBulb signalLamp;
+        juce::OwnedArray<TicketTab> tabs;
+        ui::SoundsPage soundsPage;
+        ui::ShapePage shapePage;
+        ui::EffectsPage effectsPage;
+        juce::Array<juce::Component*> pages;
+        ui::ParamSlider masterSlider;
+        KeyboardReadout readout;
+        // The preset bar (presetArea), the film vault (over pageArea) and the prompt (the whole
+        // poster) join here, after the readout, so they stack above everything else.
+        float dangerHold = 0.0f;
+        std::int32_t lastVoiceCount = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PosterView)
     };

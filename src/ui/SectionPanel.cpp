@@ -30,32 +30,23 @@ namespace
         }
     }
 
-    // Ink dots on a staggered lattice, growing towards the plate's lower-right corner.
+    // Ink dots growing towards the plate's lower-right corner.
     void paintHalftone (juce::Graphics& g, juce::Rectangle<float> plate)
     {
         if (plate.isEmpty())
             return;
 
-        constexpr float rowStep = 5.196f;
-        constexpr float columnStep = 6.0f;
-        constexpr float maximumRadius = 3.3f;
+        constexpr float spacing = 6.0f;
+        constexpr float diagonalStart = 1.1f;
+        constexpr float growth = 1.4f;
 
         g.setColour (colours::ink.withAlpha ((juce::uint8) 0x59));
-        int row = 0;
-
-        for (float y = plate.getY(); y < plate.getBottom() + 6.0f; y += rowStep, ++row)
+        theme::paintHalftone (g, plate, spacing, [plate] (juce::Point<float> p)
         {
-            for (float x = plate.getX() + (row % 2 == 0 ? 0.0f : 3.0f); x < plate.getRight() + 6.0f; x += columnStep)
-            {
-                const float u = (x - plate.getX()) / plate.getWidth();
-                const float v = (y - plate.getY()) / plate.getHeight();
-                const float density = juce::jmax (0.0f, u + v - 1.1f) * 1.4f;
-                const float radius = maximumRadius * juce::jmin (1.0f, density);
-
-                if (radius > 0.12f)
-                    g.fillEllipse (x - radius, y - radius, 2.0f * radius, 2.0f * radius);
-            }
-        }
+            const float u = (p.x - plate.getX()) / plate.getWidth();
+            const float v = (p.y - plate.getY()) / plate.getHeight();
+            return (u + v - diagonalStart) * growth;
+        });
     }
 
     // Faint scratches, a fixed pattern per caption.
@@ -149,6 +140,13 @@ void SectionPanel::setCaption (const juce::String& newCaption, const juce::Strin
 
     caption = newCaption;
     subCaption = newSubCaption;
+    cache.invalidate();
+    repaint();
+}
+
+void SectionPanel::setStyle (Style newStyle)
+{
+    style = newStyle;
     cache.invalidate();
     repaint();
 }

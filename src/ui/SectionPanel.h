@@ -21,7 +21,11 @@ public:
     // Repaints only when a text actually changes.
     void setCaption (const juce::String& newCaption, const juce::String& newSubCaption);
 
+    // Recolours the banner; the plate is repainted.
+    void setStyle (Style newStyle);
+
     const juce::String& getCaption() const noexcept { return caption; }
+    Style getStyle() const noexcept { return style; }
     const juce::String& getSubCaption() const noexcept { return subCaption; }
     // The cached plate, for checks that it survives unchanged texts.
     const juce::Image& getCachedImage() const noexcept { return cache.image; }

@@ -244,6 +244,41 @@ void drawBulb (juce::Graphics& g, juce::Point<float> centre, float radius, juce:
     g.fillEllipse (cx - 0.55f * r, cy - 0.6f * r, 0.5f * r, 0.4f * r);
 }
 
+void paintHalftone (juce::Graphics& g, juce::Rectangle<float> area, float spacing, const HalftoneDensity& density)
+{
+    if (spacing <= 0.0f || ! density)
+        return;
+
+    constexpr float rowRatio = 0.866f;      // rows of an equilateral lattice
+    constexpr float fullDotRatio = 0.55f;   // full dots just touch their neighbours
+    constexpr float smallestDot = 0.12f;
+    const float rowStep = rowRatio * spacing;
+
+    for (int row = 0;; ++row)
+    {
+        const float y = area.getY() + (float) row * rowStep;
+
+        if (y >= area.getBottom() + spacing)
+            break;
+
+        const float offset = (row % 2 == 0) ? 0.0f : 0.5f * spacing;
+
+        for (int column = 0;; ++column)
+        {
+            const float x = area.getX() + offset + (float) column * spacing;
+
+            if (x >= area.getRight() + spacing)
+                break;
+
+            const float d = density ({ x, y });
+            const float radius = d < 0.0f ? 0.0f : fullDotRatio * spacing * juce::jmin (1.0f, d);
+
+            if (radius > smallestDot)
+                g.fillEllipse (x - radius, y - radius, 2.0f * radius, 2.0f * radius);
+        }
+    }
+}
+
 void ScaledImageCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const Painter& painter)
 {
     const float wanted = juce::jmax (minimumCacheScale, g.getInternalContext().getPhysicalPixelScaleFactor());

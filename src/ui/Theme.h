@@ -66,6 +66,12 @@ namespace theme
     // A lamp lens with a halo; level runs from 0 (dark) to 1 (fully lit).
     void drawBulb (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float level);
 
+    // Print-style halftone: dots in the current colour on a staggered lattice of `spacing` over
+    // `area`, each sized by `density` at its centre (1 or more is a full dot, 0 or less none). The
+    // lattice overshoots the area by one spacing right and below; clip first to stay inside.
+    using HalftoneDensity = std::function<float (juce::Point<float>)>;
+    void paintHalftone (juce::Graphics& g, juce::Rectangle<float> area, float spacing, const HalftoneDensity& density);
+
     // Static art painted once per size and pixel density, then blitted.
     struct ScaledImageCache
     {

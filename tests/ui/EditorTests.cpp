@@ -188,7 +188,11 @@ TEST (EditorSnapshot, paintsThePosterAtTheAskedWidthWithoutStoringIt)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 500);
     EXPECT_EQ (image.getHeight(), 320);
-    EXPECT_TRUE (uitest::isCloseTo (image.getPixelAt (250, 160), theme::colours::paper, 3));
+    // Half size: the marquee's red panel and the ivory keys land at half their poster places.
+    const auto panel = image.getPixelAt (50, 30);
+    EXPECT_GT (panel.getRed(), 2 * panel.getGreen()) << panel.toDisplayString (true);
+    const auto key = image.getPixelAt (102, 300);
+    EXPECT_TRUE (uitest::isCloseTo (key, theme::colours::ivory, 40)) << key.toDisplayString (true);
     EXPECT_TRUE (processor.getUiSetting (Editor::widthSetting, {}).isVoid());
 
     EXPECT_EQ (ui::renderEditorSnapshot (processor).getWidth(), 1000) << "the editor's own width by default";

@@ -294,3 +294,38 @@ TEST (ThemeImageCache, emptyPainterIsAProgrammingError)
     EXPECT_THROW (uitest::paintInto (10, 10, [&] (juce::Graphics& g) { cache.draw (g, { 0, 0, 10, 10 }, {}); }),
                   std::bad_function_call);
 }
+
+TEST (ThemeHalftone, staggersItsRowsAndSizesDotsByDensity)
+{
+    const auto print = [] (float density)
+    {
+        return uitest::paintInto (40, 40, [density] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::black);
+            theme::paintHalftone (g, { 0.0f, 0.0f, 40.0f, 40.0f }, 10.0f, [density] (juce::Point<float>) { return density; });
+        });
+    };
+
+    // Half density: dots of radius 2.75 on a 10-pixel lattice, odd rows moved half a step.
+    const auto half = print (0.5f);
+    const auto inked = [&half] (int x, int y) { return uitest::isInked (half.getPixelAt (x, y)); };
+    EXPECT_TRUE (inked (10, 0));
+    EXPECT_FALSE (inked (5, 0)) << "between two dots of an even row";
+    EXPECT_TRUE (inked (15, 9)) << "odd rows (y = 8.66) start half a step in";
+    EXPECT_FALSE (inked (10, 9));
+    EXPECT_TRUE (inked (10, 17)) << "the third row lines up with the first";
+
+    // Densities of 1 and above give the same full dot; full dots of radius 5.5 overlap.
+    const auto full = print (1.0f);
+    const auto over = print (3.0f);
+    EXPECT_TRUE (uitest::isInked (full.getPixelAt (5, 0)));
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            differing += full.getPixelAt (x, y) != over.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // No density, or dots too small to see (radius 0.11), print nothing.
+    for (const float none : { -1.0f, 0.0f, 0.02f })
+        EXPECT_EQ (uitest::countPixels (print (none), { 0, 0, 40, 40 }, [] (juce::Colour c) { return c.getAlpha() > 0; }), 0) << none;
+}

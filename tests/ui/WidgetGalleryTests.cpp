@@ -196,7 +196,9 @@ TEST (WidgetGallery, everyWidgetPaintsItsCell)
         writeForViewing (image, "widgets@" + juce::String (juce::roundToInt (scale)) + "x.png");
     }
 
-    // The whole editor as a window of its default and largest sizes would show it.
-    writeForViewing (ui::renderEditorSnapshot (processor, 1000), "editor.png");
+    // The whole editor, every page, as a window of its default size would show it, and the
+    // first page at the largest size.
+    for (int page = 0; page < 4; ++page)
+        writeForViewing (ui::renderEditorSnapshot (processor, 1000, page), "editor-page" + juce::String (page + 1) + ".png");
     writeForViewing (ui::renderEditorSnapshot (processor, 1600), "editor-1600.png");
 }
