@@ -129,7 +129,10 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
       shapePage (processorToUse.getState()),
       effectsPage (processorToUse.getState()),
       masterSlider (processorToUse.getState(), "masterLevel", "Master", ui::ParamSlider::Style::knob),
-      readout (keyboard)
+      readout (keyboard),
+      presetBar (processorToUse.getPresetManager()),
+      vault (processorToUse.getPresetManager()),
+      presetFlows (prompt, processorToUse.getPresetManager(), [this] { focusKeyboard(); })
 {
     static_assert (ZorvaneAudioProcessor::scopeSize == CrtScope::ringSize, "the scope shows the whole ring");
 
@@ -153,6 +156,7 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
 
     pages.add (&soundsPage, &shapePage, &effectsPage, &boothPage);
     addTabs();
+    addPresetBrowser();
 
     boothPage.onAnimationChanged = [&editor] (bool on) { editor.setAnimationEnabled (on); };
     boothPage.onZoomChanged = [&editor] (int index) { editor.requestZoom (index); };
@@ -162,6 +166,44 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
 }
 
 ZorvaneAudioProcessorEditor::PosterView::~PosterView() = default;
+
+void ZorvaneAudioProcessorEditor::PosterView::addPresetBrowser()
+{
+    addAndMakeVisible (presetBar);
+    addChildComponent (vault);
+    addChildComponent (prompt);
+
+    presetBar.onVaultClicked = [this] { toggleVault(); };
+    presetBar.onSaveClicked = [this] { savePresetPrompt(); };
+    vault.onClose = [this] { closeVault(); };
+    vault.onDeleteRequest = [this] (int index) { deletePresetPrompt (index); };
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::toggleVault()
+{
+    vault.setVisible (! vault.isVisible());
+
+    if (vault.isVisible())
+        vault.toFront (false);
+
+    focusKeyboard();
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::closeVault()
+{
+    vault.setVisible (false);
+    focusKeyboard();
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::savePresetPrompt()
+{
+    presetFlows.savePresetPrompt();
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::deletePresetPrompt (int presetIndex)
+{
+    presetFlows.deletePresetPrompt (presetIndex);
+}
 
 void ZorvaneAudioProcessorEditor::PosterView::addTabs()
 {
@@ -185,6 +227,7 @@ void ZorvaneAudioProcessorEditor::PosterView::tabClicked (int index)
 
 void ZorvaneAudioProcessorEditor::PosterView::showPage (int index)
 {
+    vault.setVisible (false);
     const int shown = juce::jlimit (0, pages.size() - 1, index);
 
     for (int i = 0; i < pages.size(); ++i)
@@ -297,6 +340,9 @@ void ZorvaneAudioProcessorEditor::PosterView::resized()
     masterSlider.setBounds (masterArea);
     readout.setBounds (readoutArea);
     keyboard.setBounds (keyboardArea);
+    presetBar.setBounds (presetArea);
+    vault.setBounds (pageArea);
+    prompt.setBounds (getLocalBounds());
 
     const float keyWidth = (float) keyboardArea.getWidth() / (float) visibleWhiteKeys;
     if (! juce::approximatelyEqual (keyboard.getKeyWidth(), keyWidth))

@@ -11,6 +11,7 @@
 #include "ui/Displays.h"
 #include "ui/Pages.h"
 #include "ui/Poster.h"
+#include "ui/PresetBrowser.h"
 #include "ui/RetroKeyboard.h"
 #include "ui/RetroLookAndFeel.h"
 #include "ui/Theme.h"
@@ -95,6 +96,10 @@ public:
         // Puts the computer keyboard on the on-screen keyboard, when it is showing.
         void focusKeyboard();
 
+        // The preset save and delete questions.
+        void savePresetPrompt();
+        void deletePresetPrompt (int presetIndex);
+
         // "1 voice playing", "N voices playing".
         static juce::String voiceCountCaption (int count);
 
@@ -112,6 +117,9 @@ public:
         IndicatorBulb& getDangerLamp() noexcept { return dangerLamp; }
         IndicatorBulb& getSignalLamp() noexcept { return signalLamp; }
         ui::ParamSlider& getMasterSlider() noexcept { return masterSlider; }
+        ui::PresetBar& getPresetBar() noexcept { return presetBar; }
+        ui::PresetVault& getVault() noexcept { return vault; }
+        ui::PromptOverlay& getPrompt() noexcept { return prompt; }
 
         void resized() override;
         void paint (juce::Graphics&) override;
@@ -126,6 +134,9 @@ public:
         void updateDangerLamp (float dt);
         void updateVoiceCount();
         void advanceMarquee (bool animate, int frame);
+        void addPresetBrowser();
+        void toggleVault();
+        void closeVault();
 
         RetroKeyboard keyboard;
         ui::BoothPage boothPage;
@@ -143,8 +154,10 @@ public:
         juce::Array<juce::Component*> pages;
         ui::ParamSlider masterSlider;
         KeyboardReadout readout;
-        // The preset bar (presetArea), the film vault (over pageArea) and the prompt (the whole
-        // poster) join here, after the readout, so they stack above everything else.
+        ui::PresetBar presetBar;
+        ui::PresetVault vault;
+        ui::PromptOverlay prompt;
+        ui::PresetFlows presetFlows; // refers to the prompt, so it goes first
         float dangerHold = 0.0f;
         std::int32_t lastVoiceCount = 0;
 

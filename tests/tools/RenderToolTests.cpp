@@ -165,7 +165,7 @@ TEST (RenderOptions, helpExplainsEveryOptionWithAnExample)
     const auto lines = juce::StringArray::fromLines (text);
 
     for (const char* option : { "--midi", "--notes", "--length", "--velocity", "--set", "--sample-rate", "--block-size", "--tail",
-                                "--bits", "--output", "--snapshot", "--width", "--help" })
+                                "--bits", "--output", "--snapshot", "--width", "--page", "--help" })
     {
         EXPECT_TRUE (text.contains (option)) << option;
         const bool hasExample = std::any_of (lines.begin(), lines.end(), [option] (const juce::String& line)
@@ -379,6 +379,7 @@ TEST (RenderTool, paintsTheEditorIntoAPngAtTheAskedWidth)
     for (const auto& args : { juce::StringArray { "--snapshot", png, "--notes", "60" },
                               juce::StringArray { "--notes", "60", "--width", "800", "-o", scratch.path ("x.wav") },
                               juce::StringArray { "--snapshot", scratch.path ("missing/poster.png") },
-                              juce::StringArray { "--snapshot", png, "--width", "20" } })
+                              juce::StringArray { "--snapshot", png, "--width", "20" },
+                              juce::StringArray { "--snapshot", png, "--page", "4" } })
         EXPECT_EQ (run (args).code, render::exitBadArguments) << args.joinIntoString (" ");
 }

@@ -100,6 +100,46 @@ TEST (PosterView, tabClicksShowTheirPage)
     EXPECT_EQ (poster.getVisiblePageIndex(), 0);
 }
 
+TEST (PosterView, vaultOpensFromTheBarAndClosesWithAnyTabClick)
+{
+    EditorRig rig;
+    auto& poster = rig.poster();
+    auto& vault = poster.getVault();
+
+    EXPECT_FALSE (vault.isVisible());
+    poster.getPresetBar().getVaultButton().triggerClick();
+    test::pumpMessages (20);
+    EXPECT_TRUE (vault.isVisible());
+    EXPECT_EQ (vault.getBounds(), Poster::pageArea);
+
+    // Clicking the tab of the page already shown closes the vault over it.
+    const int shown = poster.getVisiblePageIndex();
+    poster.getTab (shown).triggerClick();
+    test::pumpMessages (20);
+    EXPECT_FALSE (vault.isVisible());
+    EXPECT_EQ (poster.getVisiblePageIndex(), shown);
+
+    poster.getPresetBar().getVaultButton().triggerClick();
+    test::pumpMessages (20);
+    poster.getPresetBar().getVaultButton().triggerClick(); // the button toggles
+    test::pumpMessages (20);
+    EXPECT_FALSE (vault.isVisible());
+}
+
+TEST (PosterView, saveButtonAsksForANameOverTheWholePoster)
+{
+    EditorRig rig;
+    auto& poster = rig.poster();
+
+    poster.getPresetBar().getSaveButton().triggerClick();
+    test::pumpMessages (20);
+
+    auto& prompt = poster.getPrompt();
+    EXPECT_TRUE (prompt.isVisible());
+    EXPECT_EQ (prompt.getBounds(), poster.getLocalBounds());
+    EXPECT_EQ (prompt.getNameField().getText(), "Init: Blank Reel (My Cut)");
+}
+
 TEST (PosterView, onlyTheKeyboardEverTakesKeyboardFocus)
 {
     EditorRig rig;
@@ -113,7 +153,9 @@ TEST (PosterView, onlyTheKeyboardEverTakesKeyboardFocus)
     int checked = 0;
     forEachDescendant (rig.poster(), [&] (juce::Component& c)
     {
-        if (&c == &keyboard || keyboard.isParentOf (&c))
+        // The prompt and its name field are the one exception, while a question is open.
+        auto& prompt = rig.poster().getPrompt();
+        if (&c == &keyboard || keyboard.isParentOf (&c) || &c == &prompt || prompt.isParentOf (&c))
             return;
 
         ++checked;

@@ -64,7 +64,7 @@ namespace render
             if (auto applied = applyParameters (*processor, options); applied.failed())
                 return fail (err, applied.getErrorMessage(), exitBadArguments);
 
-            const auto image = ui::renderEditorSnapshot (*processor, options.snapshotWidth);
+            const auto image = ui::renderEditorSnapshot (*processor, options.snapshotWidth, options.snapshotPage);
             if (image.isNull() || ! ui::writePng (image, options.snapshot))
                 return fail (err, "cannot write '" + options.snapshot.getFullPathName() + "'", exitWriteFailed);
 

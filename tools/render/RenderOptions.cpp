@@ -134,6 +134,9 @@ namespace render
                 { "--width", nullptr, "PIXELS", "Width of the --snapshot picture (default: the editor's own width).",
                   "--width 1500",
                   [] (RenderOptions& o, const juce::String& v) { return integerIn ("--width", v, minSnapshotWidth, maxSnapshotWidth, o.snapshotWidth); } },
+                { "--page", nullptr, "0..3", "The poster page of the --snapshot: 0 SOUNDS, 1 SHAPE, 2 EFFECTS, 3 THE BOOTH (default 0).",
+                  "--page 2",
+                  [] (RenderOptions& o, const juce::String& v) { return integerIn ("--page", v, 0, 3, o.snapshotPage); } },
                 { "--help", "-h", nullptr, "Shows this help.",
                   "--help",
                   [] (RenderOptions& o, const juce::String&) { o.showHelp = true; return juce::Result::ok(); } },
@@ -203,8 +206,8 @@ namespace render
             return juce::Result::ok();
         }
 
-        if (options.snapshotWidth > 0)
-            return juce::Result::fail ("--width applies to --snapshot only");
+        if (options.snapshotWidth > 0 || options.snapshotPage > 0)
+            return juce::Result::fail ("--width and --page apply to --snapshot only");
 
         if (options.output == juce::File())
             return juce::Result::fail ("no output file: give one with -o FILE (see --help)");
@@ -228,7 +231,7 @@ namespace render
         juce::String text;
         text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
              << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n"
-             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--set ID=VALUE ...]\n\n"
+             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--set ID=VALUE ...]\n\n"
              << "Options:\n";
 
         for (const auto& entry : optionTable())
@@ -248,7 +251,7 @@ namespace render
              << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
              << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
              << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
-             << "  zorvane-render --snapshot poster.png --width 1500\n\n"
+             << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n\n"
              << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
         return text;
     }

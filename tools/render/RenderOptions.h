@@ -33,6 +33,7 @@ namespace render
 
         juce::File snapshot;       // --snapshot: paint the editor instead of rendering audio
         int snapshotWidth = 0;     // --width; 0 keeps the editor's own width
+        int snapshotPage = 0;      // --page: 0 SOUNDS, 1 SHAPE, 2 EFFECTS, 3 THE BOOTH
 
         bool usesMidiFile() const { return midiFile != juce::File(); }
         bool wantsSnapshot() const { return snapshot != juce::File(); }
