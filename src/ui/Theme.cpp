@@ -24,16 +24,17 @@ namespace
         return bounds.getHeight() > 0.0f ? bounds.getHeight() : 0.7f * typeface.getAscent();
     }
 
-    juce::Path regularStar (juce::Point<float> centre, float outerRadius)
+    // A closed star of numPoints tips, the first straight up, angles growing clockwise; the radius
+    // of each of its 2 * numPoints vertices comes from radiusOf (vertex index, tip or not).
+    template <typename RadiusOf>
+    juce::Path starPath (juce::Point<float> centre, int numPoints, float rotation, RadiusOf&& radiusOf)
     {
-        constexpr int numPoints = 5;
-        constexpr float innerRatio = 0.4f;
         juce::Path star;
 
         for (int i = 0; i < 2 * numPoints; ++i)
         {
-            const float angle = (float) i * juce::MathConstants<float>::pi / (float) numPoints;
-            const float radius = (i % 2 == 0) ? outerRadius : outerRadius * innerRatio;
+            const float angle = rotation + (float) i * juce::MathConstants<float>::pi / (float) numPoints;
+            const float radius = radiusOf (i % 2 == 0);
             const juce::Point<float> p { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 
             if (i == 0)
@@ -44,6 +45,13 @@ namespace
 
         star.closeSubPath();
         return star;
+    }
+
+    juce::Path regularStar (juce::Point<float> centre, float outerRadius)
+    {
+        constexpr int numPoints = 5;
+        constexpr float innerRatio = 0.4f;
+        return starPath (centre, numPoints, 0.0f, [=] (bool isTip) { return isTip ? outerRadius : outerRadius * innerRatio; });
     }
 
     juce::Path triangle (float left, float top, float width, float height, bool pointsLeft)
@@ -179,28 +187,15 @@ void drawPosterText (juce::Graphics& g, const juce::String& text, const juce::Fo
 
 juce::Path starburst (juce::Point<float> centre, float innerRadius, float outerRadius, int numPoints, float rotation)
 {
-    juce::Path star;
-
     if (numPoints <= 0)
-        return star;
+        return {};
 
+    // Seeded by the number of points, so one star always has the same jitter.
     juce::Random random ((juce::int64) numPoints * 7919);
-
-    for (int i = 0; i < 2 * numPoints; ++i)
+    return starPath (centre, numPoints, rotation, [&] (bool isTip)
     {
-        const float angle = rotation + (float) i * juce::MathConstants<float>::pi / (float) numPoints;
-        const float base = (i % 2 == 0) ? outerRadius : innerRadius;
-        const float radius = base * (0.9f + 0.2f * random.nextFloat());
-        const juce::Point<float> p { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
-
-        if (i == 0)
-            star.startNewSubPath (p);
-        else
-            star.lineTo (p);
-    }
-
-    star.closeSubPath();
-    return star;
+        return (isTip ? outerRadius : innerRadius) * (0.9f + 0.2f * random.nextFloat());
+    });
 }
 
 void drawRivet (juce::Graphics& g, juce::Point<float> centre, float radius)
