@@ -147,8 +147,8 @@ TEST (RenderOptions, validationNeedsOneInputAndAWritableOutput)
     for (const auto& c : std::vector<Case> { { { "--notes", "60" }, "no output file" },
                                              { { "--notes", "60", "-o", "/no/such/folder/x.wav" }, "does not exist" },
                                              { { "--notes", "60", "-o", "/tmp" }, "is a folder" },
-                                             { { "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
-                                             { { "--notes", "60", "--midi", "/tmp/x.mid", "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
+                                             { { "-o", "/tmp/x.wav" }, "one of --notes LIST, --midi FILE or --phrase NAME" },
+                                             { { "--notes", "60", "--midi", "/tmp/x.mid", "-o", "/tmp/x.wav" }, "one of --notes LIST, --midi FILE or --phrase NAME" },
                                              { { "--midi", "/no/such.mid", "-o", "/tmp/x.wav" }, "no such file" } })
     {
         render::RenderOptions o;
