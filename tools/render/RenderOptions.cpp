@@ -68,9 +68,9 @@ namespace render
             return juce::Result::ok();
         }
 
-        juce::StringArray phraseChoices()
+        juce::StringArray phraseNames()
         {
-            juce::StringArray names { automaticPhrase };
+            juce::StringArray names;
             for (const auto& phrase : phrases::all())
                 names.add (phrase.name);
             return names;
@@ -80,7 +80,7 @@ namespace render
         {
             const auto trimmed = text.trim();
             if (! trimmed.equalsIgnoreCase (automaticPhrase) && phrases::find (trimmed) == nullptr)
-                return juce::Result::fail ("--phrase needs one of: " + phraseChoices().joinIntoString (", ") + "; not '" + text + "'");
+                return juce::Result::fail ("--phrase needs auto or one of: " + phraseNames().joinIntoString (", ") + "; not '" + text + "'");
             phraseName = trimmed;
             return juce::Result::ok();
         }
@@ -118,7 +118,7 @@ namespace render
                 { "--notes", nullptr, "LIST", "Plays these MIDI notes together from the start (instead of --midi).",
                   "--notes 60,64,67",
                   [] (RenderOptions& o, const juce::String& v) { return parseNotes (v, o.notes); } },
-                { "--phrase", nullptr, "NAME", "Plays a phrase made to show presets off (instead of --notes); auto picks the one the factory library is voiced with.",
+                { "--phrase", nullptr, "NAME", "Plays a phrase that shows a preset off (instead of --notes); see Phrases below.",
                   "--phrase auto --preset 23",
                   [] (RenderOptions& o, const juce::String& v) { return parsePhrase (v, o.phraseName); } },
                 { "--length", nullptr, "SECONDS", "How long --notes are held (default 2).",
@@ -128,7 +128,7 @@ namespace render
                   "--velocity 127",
                   [] (RenderOptions& o, const juce::String& v) { return integerIn ("--velocity", v, 1, 127, o.velocity); } },
                 { "--preset", nullptr, "NAME|NUMBER|FILE", "Starts from a factory preset (by name or program number) or a preset file; --set changes it further.",
-                  "--preset \"Haunted Cathedral\" --preset 32 --preset my-sound.json",
+                  "--preset \"Haunted Cathedral\"",
                   [] (RenderOptions& o, const juce::String& v) { o.presetText = v; o.presetGiven = true; return juce::Result::ok(); } },
                 { "--list-presets", nullptr, nullptr, "Lists the factory presets: program number, name and category, one a line.",
                   "--list-presets",
@@ -276,6 +276,9 @@ namespace render
         text << "\nParameter IDs are the synth's automation IDs (for example filterCutoff, voiceMode, sourceA,\n"
              << "echoOn). Values: numbers in the parameter's unit, with k for thousands (1.5k); choices by\n"
              << "name or index (voiceMode=Poly, sourceA=1); switches On or Off.\n\n"
+             << "Phrases: " << phraseNames().joinIntoString (", ") << ";\n"
+             << "each at velocity " << phrases::velocity << " and followed by time for releases and echoes. auto plays the one\n"
+             << "a factory preset is voiced with; for other sounds a melody in mono or a chord in poly.\n\n"
              << "Examples:\n"
              << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
              << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
