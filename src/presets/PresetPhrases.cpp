@@ -42,17 +42,19 @@ namespace phrases
         }
 
         // The theremin's home register, around A4.
-        const char* const highMelody = "high melody";
+        constexpr const char* highMelody = "high melody";
         // Leads an octave lower.
-        const char* const melody = "melody";
-        // Monster growls, two octaves below middle C.
-        const char* const lowMelody = "low melody";
+        constexpr const char* melody = "melody";
+        // Monster growls around A2, low enough to rumble, high enough for the sub-octave to be heard.
+        constexpr const char* lowMelody = "low melody";
         // One long note, for sounds that move by themselves.
-        const char* const longNote = "long note";
-        const char* const heldChord = "chord";
-        const char* const lowChord = "low chord";
+        constexpr const char* longNote = "long note";
+        // Pads, organs and atmospheres, held long enough for them to move.
+        constexpr const char* heldChord = "chord";
+        // An open fifth low down, for drones and the biggest monsters.
+        constexpr const char* lowChord = "low chord";
         // Two short chords and a long one.
-        const char* const stabs = "stabs";
+        constexpr const char* stabs = "stabs";
 
         // One row per factory preset, in program order.
         constexpr std::array<const char*, 49> factoryPhrases {
