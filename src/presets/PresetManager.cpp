@@ -298,8 +298,12 @@ void PresetManager::loadPreset (int index)
     if (! isValidIndex (index))
         return;
 
-    const auto& preset = presets[(size_t) index];
+    applyParameters (presets[(size_t) index]);
+    setCurrent (index);
+}
 
+void PresetManager::applyParameters (const Preset& preset)
+{
     for (auto* p : state.processor.getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -316,8 +320,6 @@ void PresetManager::loadPreset (int index)
             parameter->endChangeGesture();
         }
     }
-
-    setCurrent (index);
 }
 
 float PresetManager::targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const

@@ -55,6 +55,10 @@ public:
     // Applies a preset to every parameter (with host notification) and makes it current.
     void loadPreset (int index);
 
+    // Sets every parameter to its value under a preset that need not be in the list (such as a
+    // file given to the renderer), notifying the host of changes only; nothing becomes current.
+    void applyParameters (const Preset& preset);
+
     // The normalised value a parameter takes under a preset.
     float targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const;
 

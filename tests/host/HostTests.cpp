@@ -93,14 +93,14 @@ namespace
     }
 
     // The parameters the synth itself publishes: without the wrapper's bypass switch and the VST3
-    // wrapper's MIDI controller stand-ins.
+    // wrapper's MIDI controller stand-ins and program selector.
     juce::Array<juce::AudioProcessorParameter*> synthParameters (juce::AudioPluginInstance& plugin)
     {
         juce::Array<juce::AudioProcessorParameter*> result;
         for (auto* p : plugin.getParameters())
         {
             const auto name = p->getName (100);
-            if (name != "Bypass" && ! name.startsWith ("MIDI CC "))
+            if (name != "Bypass" && name != "Program" && ! name.startsWith ("MIDI CC "))
                 result.add (p);
         }
         return result;
@@ -258,6 +258,28 @@ TEST_P (HostedPlugin, rendersNotesWithFiniteOutputAndReportsTheChainLatency)
 
     auto reference = test::makePreparedProcessor (sampleRate, blockSize);
     EXPECT_EQ (p.getLatencySamples(), reference->getLatencySamples());
+}
+
+TEST_P (HostedPlugin, offersTheFactoryLibraryAsPrograms)
+{
+    auto& p = *plugin.instance;
+    ZorvaneAudioProcessor reference;
+    const auto& presets = reference.getPresetManager().getPresets();
+
+    juce::StringArray expected, seen;
+    for (int i = 0; i < reference.getPresetManager().getNumFactoryPresets(); ++i)
+        expected.add (presets[(size_t) i].name);
+    ASSERT_EQ (p.getNumPrograms(), 49);
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        seen.add (p.getProgramName (i));
+
+    // LV2 hosts list the programs as presets in an order of their own (by preset URI).
+    if (GetParam() == "LV2")
+    {
+        expected.sort (false);
+        seen.sort (false);
+    }
+    EXPECT_EQ (seen, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"),

@@ -10,34 +10,11 @@
 #include "render/RenderApp.h"
 #include "render/RenderOptions.h"
 #include "render/WavFileOutput.h"
+#include "tools/RenderTestSupport.h"
 
 namespace
 {
-    // A fresh folder per test, removed afterwards.
-    struct ScratchFolder
-    {
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("zorvane-render-test", "", false);
-
-        ScratchFolder() { folder.createDirectory(); }
-        ~ScratchFolder() { folder.deleteRecursively(); }
-
-        juce::String path (const char* name) const { return folder.getChildFile (name).getFullPathName(); }
-        int numFiles() const { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
-    };
-
-    struct RunResult
-    {
-        int code;
-        std::string out, err;
-    };
-
-    RunResult run (const juce::StringArray& args)
-    {
-        std::ostringstream out, err;
-        const int code = render::runRenderApp (args, out, err, false);
-        return { code, out.str(), err.str() };
-    }
+    using namespace rendertest;
 
     // Dry, steady settings so the file holds a clean sine at the note.
     juce::StringArray pureToneSettings()
@@ -46,20 +23,6 @@ namespace
         for (const char* s : { "vibratoDepth=0", "pitchDrift=0", "thereminTone=0", "satOn=Off", "springOn=Off", "wowOn=Off", "masterLevel=0" })
             args.addArray ({ "--set", s });
         return args;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> openWav (const juce::String& path)
-    {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::String& path)
-    {
-        auto reader = openWav (path);
-        juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
-        return buffer;
     }
 
     double risingCrossingFrequency (const float* x, int n, double rate)
@@ -147,8 +110,8 @@ TEST (RenderOptions, validationNeedsOneInputAndAWritableOutput)
     for (const auto& c : std::vector<Case> { { { "--notes", "60" }, "no output file" },
                                              { { "--notes", "60", "-o", "/no/such/folder/x.wav" }, "does not exist" },
                                              { { "--notes", "60", "-o", "/tmp" }, "is a folder" },
-                                             { { "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
-                                             { { "--notes", "60", "--midi", "/tmp/x.mid", "-o", "/tmp/x.wav" }, "either --midi FILE or --notes LIST" },
+                                             { { "-o", "/tmp/x.wav" }, "one of --notes LIST, --midi FILE or --phrase NAME" },
+                                             { { "--notes", "60", "--midi", "/tmp/x.mid", "-o", "/tmp/x.wav" }, "one of --notes LIST, --midi FILE or --phrase NAME" },
                                              { { "--midi", "/no/such.mid", "-o", "/tmp/x.wav" }, "no such file" } })
     {
         render::RenderOptions o;
@@ -164,8 +127,8 @@ TEST (RenderOptions, helpExplainsEveryOptionWithAnExample)
     const auto text = render::helpText();
     const auto lines = juce::StringArray::fromLines (text);
 
-    for (const char* option : { "--midi", "--notes", "--length", "--velocity", "--set", "--sample-rate", "--block-size", "--tail",
-                                "--bits", "--output", "--snapshot", "--width", "--page", "--help" })
+    for (const char* option : { "--midi", "--notes", "--phrase", "--length", "--velocity", "--preset", "--list-presets", "--set", "--sample-rate",
+                                "--block-size", "--tail", "--bits", "--output", "--snapshot", "--width", "--page", "--help" })
     {
         EXPECT_TRUE (text.contains (option)) << option;
         const bool hasExample = std::any_of (lines.begin(), lines.end(), [option] (const juce::String& line)

@@ -28,6 +28,17 @@ namespace render
         return schedule;
     }
 
+    NoteSchedule schedulePhrase (const phrases::Phrase& phrase, double sampleRate)
+    {
+        NoteSchedule schedule;
+        schedule.lengthSamples = toSamples (phrases::lengthSeconds (phrase), sampleRate);
+
+        for (const auto* holder : phrases::toSequence (phrase))
+            schedule.events.push_back ({ toSamples (holder->message.getTimeStamp(), sampleRate), holder->message });
+
+        return schedule;
+    }
+
     juce::Result loadMidiFile (const juce::File& file, double sampleRate, NoteSchedule& schedule)
     {
         const auto fail = [&file] (const juce::String& why)

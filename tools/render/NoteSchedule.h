@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "presets/PresetPhrases.h"
+
 namespace render
 {
     struct TimedMidi
@@ -22,6 +24,9 @@ namespace render
 
     // Notes struck together at the start and released after lengthSeconds.
     NoteSchedule scheduleNotes (const std::vector<int>& notes, int velocity, double lengthSeconds, double sampleRate);
+
+    // A phrase at its own velocity; its tail counts as part of the music.
+    NoteSchedule schedulePhrase (const phrases::Phrase& phrase, double sampleRate);
 
     // Every channel event of every track of a Standard MIDI File. Fails when the file cannot be
     // read or is not a MIDI file.

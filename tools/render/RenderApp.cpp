@@ -7,6 +7,7 @@
 #include "render/NoteSchedule.h"
 #include "render/OfflineRender.h"
 #include "render/ParameterText.h"
+#include "render/PresetChoice.h"
 #include "render/RenderOptions.h"
 #include "render/WavFileOutput.h"
 #include "ui/EditorSnapshot.h"
@@ -24,17 +25,48 @@ namespace render
             return code;
         }
 
-        juce::Result buildSchedule (const RenderOptions& options, NoteSchedule& schedule)
+        bool isMono (juce::AudioProcessorValueTreeState& state)
+        {
+            return state.getRawParameterValue ("voiceMode")->load() >= 0.5f;
+        }
+
+        // The named phrase; auto means the factory preset's own phrase, or for any other sound
+        // the one that suits its voice mode.
+        const phrases::Phrase& choosePhrase (const juce::String& name, int factoryIndex, ZorvaneAudioProcessor& processor)
+        {
+            if (! name.equalsIgnoreCase (automaticPhrase))
+                return *phrases::find (name);
+            if (const auto* own = phrases::forFactoryPreset (factoryIndex))
+                return *own;
+            return phrases::forVoiceMode (isMono (processor.getState()));
+        }
+
+        juce::Result buildSchedule (const RenderOptions& options, int factoryIndex, ZorvaneAudioProcessor& processor, NoteSchedule& schedule)
         {
             if (options.usesMidiFile())
                 return loadMidiFile (options.midiFile, options.sampleRate, schedule);
 
-            schedule = scheduleNotes (options.notes, options.velocity, options.lengthSeconds, options.sampleRate);
+            if (options.usesPhrase())
+                schedule = schedulePhrase (choosePhrase (options.phraseName, factoryIndex, processor), options.sampleRate);
+            else
+                schedule = scheduleNotes (options.notes, options.velocity, options.lengthSeconds, options.sampleRate);
             return juce::Result::ok();
         }
 
-        juce::Result applyParameters (juce::AudioProcessor& processor, const RenderOptions& options)
+        // The preset first, then the --set values on top of it. Gives the factory program
+        // number of the preset, or -1.
+        juce::Result applyParameters (ZorvaneAudioProcessor& processor, const RenderOptions& options, int& factoryIndex)
         {
+            factoryIndex = -1;
+            if (options.usesPreset())
+            {
+                ChosenPreset chosen;
+                if (auto found = findPreset (processor.getPresetManager(), options.presetText, chosen); found.failed())
+                    return found;
+                applyPreset (processor.getPresetManager(), chosen);
+                factoryIndex = chosen.factoryIndex;
+            }
+
             for (const auto& assignment : options.parameters)
             {
                 const auto result = applyParameterText (processor, assignment.id, assignment.valueText);
@@ -61,7 +93,8 @@ namespace render
         int writeSnapshot (const RenderOptions& options, std::ostream& err)
         {
             auto processor = std::make_unique<ZorvaneAudioProcessor>();
-            if (auto applied = applyParameters (*processor, options); applied.failed())
+            int factoryIndex = -1;
+            if (auto applied = applyParameters (*processor, options, factoryIndex); applied.failed())
                 return fail (err, applied.getErrorMessage(), exitBadArguments);
 
             const auto image = ui::renderEditorSnapshot (*processor, options.snapshotWidth, options.snapshotPage);
@@ -88,19 +121,27 @@ namespace render
             return exitOk;
         }
 
+        if (options.listPresets)
+        {
+            ZorvaneAudioProcessor processor;
+            out << presetListing (processor.getPresetManager());
+            return exitOk;
+        }
+
         if (auto valid = validate (options); valid.failed())
             return fail (err, valid.getErrorMessage(), exitBadArguments);
 
         if (options.wantsSnapshot())
             return writeSnapshot (options, err);
 
-        NoteSchedule schedule;
-        if (auto loaded = buildSchedule (options, schedule); loaded.failed())
-            return fail (err, loaded.getErrorMessage(), exitBadArguments);
-
         auto processor = std::make_unique<ZorvaneAudioProcessor>();
-        if (auto applied = applyParameters (*processor, options); applied.failed())
+        int factoryIndex = -1;
+        if (auto applied = applyParameters (*processor, options, factoryIndex); applied.failed())
             return fail (err, applied.getErrorMessage(), exitBadArguments);
+
+        NoteSchedule schedule;
+        if (auto loaded = buildSchedule (options, factoryIndex, *processor, schedule); loaded.failed())
+            return fail (err, loaded.getErrorMessage(), exitBadArguments);
 
         RenderSettings settings;
         settings.sampleRate = options.sampleRate;

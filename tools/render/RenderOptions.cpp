@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "presets/PresetPhrases.h"
+
 namespace render
 {
     namespace
@@ -66,6 +68,23 @@ namespace render
             return juce::Result::ok();
         }
 
+        juce::StringArray phraseNames()
+        {
+            juce::StringArray names;
+            for (const auto& phrase : phrases::all())
+                names.add (phrase.name);
+            return names;
+        }
+
+        juce::Result parsePhrase (const juce::String& text, juce::String& phraseName)
+        {
+            const auto trimmed = text.trim();
+            if (! trimmed.equalsIgnoreCase (automaticPhrase) && phrases::find (trimmed) == nullptr)
+                return juce::Result::fail ("--phrase needs auto or one of: " + phraseNames().joinIntoString (", ") + "; not '" + text + "'");
+            phraseName = trimmed;
+            return juce::Result::ok();
+        }
+
         juce::Result parseAssignment (const juce::String& text, std::vector<ParameterAssignment>& list)
         {
             const int equals = text.indexOfChar ('=');
@@ -99,12 +118,21 @@ namespace render
                 { "--notes", nullptr, "LIST", "Plays these MIDI notes together from the start (instead of --midi).",
                   "--notes 60,64,67",
                   [] (RenderOptions& o, const juce::String& v) { return parseNotes (v, o.notes); } },
+                { "--phrase", nullptr, "NAME", "Plays a phrase that shows a preset off (instead of --notes); see Phrases below.",
+                  "--phrase auto --preset 23",
+                  [] (RenderOptions& o, const juce::String& v) { return parsePhrase (v, o.phraseName); } },
                 { "--length", nullptr, "SECONDS", "How long --notes are held (default 2).",
                   "--length 4",
                   [] (RenderOptions& o, const juce::String& v) { o.lengthGiven = true; return numberIn ("--length", v, 0.001, maxRenderSeconds, o.lengthSeconds); } },
                 { "--velocity", nullptr, "1..127", "Note-on velocity of --notes (default 100).",
                   "--velocity 127",
                   [] (RenderOptions& o, const juce::String& v) { return integerIn ("--velocity", v, 1, 127, o.velocity); } },
+                { "--preset", nullptr, "NAME|NUMBER|FILE", "Starts from a factory preset (by name or program number) or a preset file; --set changes it further.",
+                  "--preset \"Haunted Cathedral\"",
+                  [] (RenderOptions& o, const juce::String& v) { o.presetText = v; o.presetGiven = true; return juce::Result::ok(); } },
+                { "--list-presets", nullptr, nullptr, "Lists the factory presets: program number, name and category, one a line.",
+                  "--list-presets",
+                  [] (RenderOptions& o, const juce::String&) { o.listPresets = true; return juce::Result::ok(); } },
                 { "--set", nullptr, "ID=VALUE", "Sets a parameter before playing, in its own units or as a host shows it; repeatable.",
                   "--set filterCutoff=1.5k --set voiceMode=Poly --set echoOn=On --set sourceA=1",
                   [] (RenderOptions& o, const juce::String& v) { return parseAssignment (v, o.parameters); } },
@@ -199,8 +227,8 @@ namespace render
     {
         if (options.wantsSnapshot())
         {
-            if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty())
-                return juce::Result::fail ("--snapshot paints the editor; it takes no notes, MIDI file or -o");
+            if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty() || options.usesPhrase())
+                return juce::Result::fail ("--snapshot paints the editor; it takes no notes, MIDI file, phrase or -o");
             if (! options.snapshot.getParentDirectory().isDirectory())
                 return juce::Result::fail ("the snapshot folder '" + options.snapshot.getParentDirectory().getFullPathName() + "' does not exist");
             return juce::Result::ok();
@@ -216,10 +244,10 @@ namespace render
         if (! options.output.getParentDirectory().isDirectory())
             return juce::Result::fail ("the output folder '" + options.output.getParentDirectory().getFullPathName() + "' does not exist");
 
-        if (options.usesMidiFile() == ! options.notes.empty())
-            return juce::Result::fail ("give either --midi FILE or --notes LIST (see --help)");
-        if (options.usesMidiFile() && options.lengthGiven)
-            return juce::Result::fail ("--length applies to --notes only; a MIDI file sets its own length");
+        if ((int) options.usesMidiFile() + (int) ! options.notes.empty() + (int) options.usesPhrase() != 1)
+            return juce::Result::fail ("give one of --notes LIST, --midi FILE or --phrase NAME (see --help)");
+        if (options.lengthGiven && options.notes.empty())
+            return juce::Result::fail ("--length applies to --notes only; a MIDI file or a phrase sets its own length");
         if (options.usesMidiFile() && ! options.midiFile.existsAsFile())
             return juce::Result::fail ("cannot read MIDI file '" + options.midiFile.getFullPathName() + "': no such file");
 
@@ -230,8 +258,9 @@ namespace render
     {
         juce::String text;
         text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
-             << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE) [options] -o FILE\n"
-             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--set ID=VALUE ...]\n\n"
+             << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE | --phrase NAME) [options] -o FILE\n"
+             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--preset NAME] [--set ID=VALUE ...]\n"
+             << "       zorvane-render --list-presets\n\n"
              << "Options:\n";
 
         for (const auto& entry : optionTable())
@@ -247,9 +276,14 @@ namespace render
         text << "\nParameter IDs are the synth's automation IDs (for example filterCutoff, voiceMode, sourceA,\n"
              << "echoOn). Values: numbers in the parameter's unit, with k for thousands (1.5k); choices by\n"
              << "name or index (voiceMode=Poly, sourceA=1); switches On or Off.\n\n"
+             << "Phrases: " << phraseNames().joinIntoString (", ") << ";\n"
+             << "each at velocity " << phrases::velocity << " and followed by time for releases and echoes. auto plays the one\n"
+             << "a factory preset is voiced with; for other sounds a melody in mono or a chord in poly.\n\n"
              << "Examples:\n"
              << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
              << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
+             << "  zorvane-render --preset \"Attack of the 50-Foot Synth\" --phrase auto -o roar.wav\n"
+             << "  zorvane-render --preset 17 --set echoOn=Off --notes 60,67 --length 3 -o blips.wav\n"
              << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
              << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n\n"
              << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";

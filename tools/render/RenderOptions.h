@@ -18,11 +18,15 @@ namespace render
         bool showHelp = false;
 
         juce::File midiFile;       // --midi
+        juce::String phraseName;   // --phrase: a named phrase, or "auto"
         std::vector<int> notes;    // --notes
         double lengthSeconds = 2.0;
         bool lengthGiven = false;
         int velocity = 100;
 
+        juce::String presetText;   // --preset: a factory name or number, or a preset file
+        bool presetGiven = false;
+        bool listPresets = false;  // --list-presets
         std::vector<ParameterAssignment> parameters;
 
         double sampleRate = 48000.0;
@@ -36,6 +40,8 @@ namespace render
         int snapshotPage = 0;      // --page: 0 SOUNDS, 1 SHAPE, 2 EFFECTS, 3 THE BOOTH
 
         bool usesMidiFile() const { return midiFile != juce::File(); }
+        bool usesPhrase() const { return phraseName.isNotEmpty(); }
+        bool usesPreset() const { return presetGiven; }
         bool wantsSnapshot() const { return snapshot != juce::File(); }
     };
 
@@ -48,6 +54,9 @@ namespace render
 
     // The --help text: every option with an example.
     juce::String helpText();
+
+    // --phrase auto: the phrase the factory library uses for the chosen preset.
+    inline constexpr const char* automaticPhrase = "auto";
 
     inline constexpr double maxRenderSeconds = 3600.0;
     inline constexpr int minSnapshotWidth = 100;
