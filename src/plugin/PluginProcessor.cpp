@@ -194,6 +194,10 @@ void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     masterGain.applyGain (buffer, numSamples);
 
     writeFeeds (buffer, numSamples);
+
+    // The synth produces no MIDI; JUCE's LV2 wrapper would send whatever is left here back out to
+    // the host. Clearing keeps the buffer's storage.
+    midi.clear();
 }
 
 float ZorvaneAudioProcessor::masterGainTarget() const noexcept
