@@ -10,6 +10,7 @@ namespace
 {
     const juce::Identifier stateType { "ZorvaneRideraz" };
     const juce::Identifier uiNode { "UI" };
+    const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 
     constexpr float masterLevelFloorDb = -60.0f;
     constexpr double masterRampSeconds = 0.05;
@@ -412,18 +413,59 @@ void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // A root tag in other letter case is accepted; the tree keeps its own type.
     juce::ValueTree restored (stateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    dropUnusableParameterValues (restored);
     keepParametersMissingFrom (restored);
     apvts.replaceState (restored);
 
     presetManager.restoreCurrentFromState();
 }
 
+// A damaged block can name a parameter under another tag, or give it a value that is no finite
+// number (the framework would pass NaN on to the parameter and on into the sound). Such entries
+// are dropped, so the parameter keeps its value; numbers outside the range are clamped and a
+// missing value becomes the default, so what is saved again is well-formed.
+void ZorvaneAudioProcessor::dropUnusableParameterValues (juce::ValueTree& restored) const
+{
+    for (int i = restored.getNumChildren(); --i >= 0;)
+    {
+        auto child = restored.getChild (i);
+
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        if (! child.hasType (paramType))
+        {
+            restored.removeChild (i, nullptr);
+            continue;
+        }
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (child[idProperty].toString()));
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! child.hasProperty (valueProperty))
+        {
+            // Spelled out, so that the state saved next time holds the default it restored to.
+            child.setProperty (valueProperty, range.convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            continue;
+        }
+
+        const double value = child[valueProperty];
+
+        if (std::isfinite (value))
+            child.setProperty (valueProperty, juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
+        else
+            restored.removeChild (i, nullptr);
+    }
+}
+
 // The framework would reset a parameter that has no PARAM child to its default; a partial state
 // must leave such parameters where they are.
 void ZorvaneAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
 {
-    static const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
-
     for (auto* p : getParameters())
     {
         const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);

@@ -94,7 +94,4 @@ namespace host
         std::atomic<int> blocks { 0 };
         std::thread thread;
     };
-
-    // Runs the message loop until the condition holds or the time is up; true when it held.
-    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 }
