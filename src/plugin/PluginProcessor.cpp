@@ -496,7 +496,8 @@ void ZorvaneAudioProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= presetManager.getNumFactoryPresets())
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Hosts may call this from their audio thread; the check and the hand-over are lock-free.
+    if (presetManager.isMessageThread())
         presetManager.loadPreset (index);
     else
         presetManager.requestProgramChange (index);

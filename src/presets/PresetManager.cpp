@@ -91,11 +91,18 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s)
     loadFactoryPresets();
     rescanUserPresets();
     setCurrent (0);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThread = juce::Thread::getCurrentThreadId();
+
+    // A poll rather than an asynchronous message: posting one takes a lock and writes to a pipe,
+    // which a host's audio thread must not do.
+    startTimer (programChangePollMs);
 }
 
 PresetManager::~PresetManager()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 //==============================================================================
@@ -356,10 +363,22 @@ float PresetManager::targetValueFor (const Preset& preset, juce::RangedAudioPara
 }
 
 //==============================================================================
-void PresetManager::requestProgramChange (int index)
+void PresetManager::requestProgramChange (int index) noexcept
 {
     pendingIndex.exchange (index);
-    triggerAsyncUpdate();
+}
+
+bool PresetManager::isMessageThread() const noexcept
+{
+    return juce::Thread::getCurrentThreadId() == messageThread.load();
+}
+
+void PresetManager::timerCallback()
+{
+    messageThread = juce::Thread::getCurrentThreadId();
+
+    if (pendingIndex.load() >= 0)
+        handleAsyncUpdate();
 }
 
 void PresetManager::handleAsyncUpdate()
