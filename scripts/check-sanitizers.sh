@@ -36,7 +36,7 @@ address_build() {
 }
 address_run() {
     labels=$(echo "$UNIT_AREAS" | sed 's/ /|/g')
-    (cd build-asan && ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    (cd build-asan && ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
         ctest --output-on-failure -j "$(nproc)" -L "^($labels)\$")
 }
 

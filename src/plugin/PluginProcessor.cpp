@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "plugin/Parameters.h"
 #include "ui/PluginEditor.h"
@@ -14,6 +15,44 @@ namespace
 
     constexpr float masterLevelFloorDb = -60.0f;
     constexpr double masterRampSeconds = 0.05;
+
+    // The framework's XML block: "VC2!", the text length, the text.
+    constexpr juce::uint32 xmlBlockMagic = 0x21324356;
+    constexpr int xmlBlockHeaderSize = 8;
+
+    // The framework's XML reader goes wrong on two kinds of damaged text: it steps through UTF-8 by
+    // lead bytes, so invalid UTF-8 can carry it past the end of the block, and it loops forever on
+    // a processing instruction followed by text inside an element. A state this processor wrote
+    // holds neither (its one processing instruction is the leading XML declaration), so a block
+    // that does is damaged, and is turned away before the reader sees it.
+    bool isSafeForXmlReader (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= xmlBlockHeaderSize || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+            return true; // the framework refuses these without reading them
+
+        const auto* bytes = static_cast<const char*> (data);
+        const int declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        const int length = juce::jmin (sizeInBytes - xmlBlockHeaderSize, declared);
+
+        if (length <= 0)
+            return true;
+
+        const char* text = bytes + xmlBlockHeaderSize;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        const std::string_view view (text, ::strnlen (text, (size_t) length));
+        auto instruction = view.find ("<?");
+
+        if (instruction != std::string_view::npos && view.find_first_not_of (" \t\r\n") == instruction)
+        {
+            const auto declarationEnd = view.find ("?>", instruction);
+            instruction = declarationEnd == std::string_view::npos ? declarationEnd : view.find ("<?", declarationEnd + 2);
+        }
+
+        return instruction == std::string_view::npos;
+    }
 
     constexpr std::uint8_t controllerAllSoundOff = 120;
     constexpr std::uint8_t controllerAllNotesOff = 123;
@@ -402,7 +441,7 @@ void ZorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! isSafeForXmlReader (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

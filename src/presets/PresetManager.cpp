@@ -108,6 +108,10 @@ PresetManager::~PresetManager()
 //==============================================================================
 juce::Result PresetManager::parsePreset (const juce::String& jsonText, Preset& out)
 {
+    // Text that is not valid UTF-8 would walk the reader past its end.
+    if (! juce::CharPointer_UTF8::isValidString (jsonText.toRawUTF8(), (int) jsonText.getNumBytesAsUTF8()))
+        return juce::Result::fail ("The preset is not valid UTF-8 text");
+
     if (nestsTooDeeply (jsonText))
         return juce::Result::fail ("The preset is nested too deeply");
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <stdlib.h>
 
 namespace fuzz
 {
     namespace
     {
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework;
-        std::unique_ptr<ZorvaneAudioProcessor> shared;
+        // Made once and never destroyed: a fuzz run ends with exit(), and the framework's own
+        // statics may already be gone by then.
+        ZorvaneAudioProcessor* shared = nullptr;
     }
 
     void initialise()
@@ -19,8 +19,8 @@ namespace fuzz
         if (const char* home = mkdtemp (pattern))
             setenv ("HOME", home, 1);
 
-        framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        shared = std::make_unique<ZorvaneAudioProcessor>();
+        juce::initialiseJuce_GUI();
+        shared = new ZorvaneAudioProcessor();
         shared->setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
         shared->prepareToPlay (sampleRate, maximumBlockSize);
     }

@@ -12,13 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     auto& p = fuzz::processor();
 
-    // Half the inputs are taken as the XML text alone, wrapped the way a host stores it, so the
-    // fuzzer need not rediscover the binary header to reach the XML reader.
+    // Half the inputs are taken as the XML text alone and given the block header a host stores,
+    // so the fuzzer need not rediscover the header to reach the XML reader.
     juce::MemoryBlock block;
     if (size > 0 && (data[0] & 1) != 0)
     {
-        if (auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data + 1), (int) size - 1)))
-            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (size - 1));
+        block.append ("VC2!", 4);
+        block.append (&length, 4);
+        block.append (data + 1, size - 1);
+        block.append ("", 1);
     }
     else
     {

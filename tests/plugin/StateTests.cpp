@@ -178,6 +178,43 @@ TEST (PluginState, unusableValuesInADamagedStateKeepTheSoundSound)
     EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.001f);
 }
 
+TEST (PluginState, textThatWouldTrapTheXmlReaderIsIgnored)
+{
+    ZorvaneAudioProcessor p;
+    test::setParameter (p, "filterCutoff", 500.0f);
+    const auto before = stateOf (p);
+
+    auto rawBlock = [] (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size() + 1);
+        return block;
+    };
+
+    // The framework's reader never returns from a processing instruction followed by text inside
+    // an element, and walks off the end of text that is not valid UTF-8.
+    const std::string cases[] = {
+        "<ZorvaneRideraz><?x?>b<PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>",
+        "<?xml version=\"1.0\"?><ZorvaneRideraz><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>\xe2",
+        "<ZorvaneRideraz presetName=\"caf\xe9\"><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>",
+    };
+
+    for (const auto& text : cases)
+    {
+        const auto block = rawBlock (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (p), before) << text;
+    }
+
+    // The state's own declaration is no trap.
+    const auto own = rawBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZorvaneRideraz><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>");
+    p.setStateInformation (own.getData(), (int) own.getSize());
+    EXPECT_NEAR (p.getState().getRawParameterValue ("filterCutoff")->load(), 20.0f, 0.01f);
+}
+
 TEST (PluginState, unknownPresetNameKeepsTheCurrentIndex)
 {
     ZorvaneAudioProcessor p;
