@@ -17,6 +17,13 @@ if(ZORVANE_SANITIZE)
     list(APPEND ZORVANE_SANITIZER_COMPILE_FLAGS -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
 endif()
 
+if("undefined" IN_LIST ZORVANE_SANITIZE)
+    # JUCE's JSON reader lets a long integer literal overflow int64 (it wraps). That one check stays
+    # recoverable in the framework's core module, so scripts/ubsan-suppressions.txt can name it.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+        PROPERTIES COMPILE_OPTIONS "-fsanitize-recover=signed-integer-overflow")
+endif()
+
 if("realtime" IN_LIST ZORVANE_SANITIZE)
     # The checks are made at run time; the static effect analysis would flag every framework call.
     list(APPEND ZORVANE_SANITIZER_COMPILE_FLAGS -Wno-function-effects -Wno-perf-constraint-implies-noexcept)

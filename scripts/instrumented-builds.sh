@@ -9,7 +9,7 @@ export CC="clang-$CLANG_VERSION" CXX="clang++-$CLANG_VERSION"
 # Readable reports, and the known non-leaks left out of the leak check.
 export ASAN_SYMBOLIZER_PATH="/usr/lib/llvm-$CLANG_VERSION/bin/llvm-symbolizer"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan-suppressions.txt"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$(pwd)/scripts/ubsan-suppressions.txt"
 
 instrumented_build() {
     folder=$1; sanitizers=$2; fuzz=$3; shift 3
