@@ -8,8 +8,9 @@ STARTED_PIDS=""
 WORK_DIR=$(mktemp -d /tmp/zorvane-realhost-XXXXXX)
 HERE=$(cd "$(dirname "$0")" && pwd)
 
-# A server of our own, found by name, so a user's JACK server is never touched.
-export JACK_DEFAULT_SERVER="zorvane-check-$$"
+# A server of our own, found by name, so a user's JACK server is never touched. The name is fixed
+# per check (JACK keeps a small table of server names, and a name used again takes its old slot).
+export JACK_DEFAULT_SERVER="zorvane-check-$(basename "$0" .sh)"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 
@@ -17,19 +18,26 @@ log() { echo "[$(basename "$0")] $*" >&2; }
 
 remember() { STARTED_PIDS="$STARTED_PIDS $1"; }
 
+# stop PID: asks politely, waits up to five seconds, then insists.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25; do
+        kill -0 "$1" 2>/dev/null || { wait "$1" 2>/dev/null || true; return 0; }
+        sleep 0.2
+    done
+    kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+# Clients first and the server last, so the server can take its name out of JACK's table.
 cleanup() {
     status=$?
-    for pid in $STARTED_PIDS; do
-        kill "$pid" 2>/dev/null || true
-    done
-    sleep 0.3
-    for pid in $STARTED_PIDS; do
-        kill -9 "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    reversed=""
+    for pid in $STARTED_PIDS; do reversed="$pid $reversed"; done
+    for pid in $reversed; do stop "$pid"; done
     if [ "$status" -ne 0 ] && [ -d "$WORK_DIR" ]; then
         for f in "$WORK_DIR"/*.log; do
-            [ -f "$f" ] && { log "--- $(basename "$f")"; tail -n 20 "$f" >&2; }
+            [ -f "$f" ] && { log "--- $(basename "$f")"; grep -v -e XRun -e ProcessGraph "$f" | tail -n 20 >&2; }
         done
     fi
     rm -rf "$WORK_DIR"

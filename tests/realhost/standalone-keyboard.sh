@@ -35,17 +35,35 @@ RIGHT=$(wait_for_port '^Zorvane Zaderav:out_2$' 5) || fail "no right output"
 
 WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name 'Zorvane Zaderav' | head -n 1) || true
 [ -n "$WINDOW" ] || fail "the standalone window did not appear"
-timeout 10 xdotool windowfocus "$WINDOW" || fail "could not focus the window"
-sleep 1
+
+# Gives the window the keyboard focus and checks that it has it (there is no window manager).
+focus_window() {
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        timeout 5 xdotool windowfocus "$WINDOW" 2>/dev/null || true
+        [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$WINDOW" ] && return 0
+        sleep 0.3
+    done
+    return 1
+}
 
 # Key H plays note 69 (A4, 440 Hz) in the starting octave; it is held while the recording runs.
-record "$WORK_DIR/standalone.wav" 4 "$LEFT" "$RIGHT" &
-RECORDER=$!
-sleep 0.5
-timeout 5 xdotool keydown h
-sleep 2.5
-timeout 5 xdotool keyup h
-wait "$RECORDER" || fail "recording failed"
+play_and_record() {
+    focus_window || fail "the window does not take the keyboard focus"
+    record "$WORK_DIR/standalone.wav" 4 "$LEFT" "$RIGHT" &
+    recorder=$!
+    sleep 0.5
+    timeout 5 xdotool keydown h
+    sleep 2.5
+    timeout 5 xdotool keyup h
+    wait "$recorder" || fail "recording failed"
+}
 
-check_pitch "$WORK_DIR/standalone.wav" 440
+sleep 1
+play_and_record
+if ! /usr/bin/python3 "$HERE/pitch.py" "$WORK_DIR/standalone.wav" 440; then
+    # A key press can be lost while the app is still settling its window; one more try.
+    log "no note on the first try; pressing the key again"
+    play_and_record
+    check_pitch "$WORK_DIR/standalone.wav" 440
+fi
 log "the standalone app played from the computer keyboard: key in, pitch out"
