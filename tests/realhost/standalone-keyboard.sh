@@ -28,10 +28,8 @@ cat >"$HOME/.config/Zorvane Zaderav.settings" <<'XML'
 XML
 
 "$STANDALONE" >"$WORK_DIR/standalone.log" 2>&1 &
-remember $!
-
-LEFT=$(wait_for_port '^Zorvane Zaderav:out_1$' 30) || fail "the standalone app did not open its JACK outputs"
-RIGHT=$(wait_for_port '^Zorvane Zaderav:out_2$' 5) || fail "no right output"
+APP=$!
+remember $APP
 
 WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name 'Zorvane Zaderav' | head -n 1) || true
 [ -n "$WINDOW" ] || fail "the standalone window did not appear"
@@ -45,6 +43,13 @@ focus_window() {
     done
     return 1
 }
+
+# The editor gives its keyboard the focus shortly after it opens, which only works while its window
+# has the input focus; with no window manager to give it, it is given here at once.
+focus_window || fail "the window does not take the keyboard focus"
+
+LEFT=$(wait_for_port '^Zorvane Zaderav:out_1$' 30) || fail "the standalone app did not open its JACK outputs"
+RIGHT=$(wait_for_port '^Zorvane Zaderav:out_2$' 5) || fail "no right output"
 
 # Key H plays note 69 (A4, 440 Hz) in the starting octave; it is held while the recording runs.
 play_and_record() {
@@ -62,7 +67,9 @@ sleep 1
 play_and_record
 if ! /usr/bin/python3 "$HERE/pitch.py" "$WORK_DIR/standalone.wav" 440; then
     # A key press can be lost while the app is still settling its window; one more try.
-    log "no note on the first try; pressing the key again"
+    log "no note on the first try (app running: $(kill -0 $APP 2>/dev/null && echo yes || echo no)," \
+        "focus on $(xdotool getwindowfocus 2>/dev/null), window $WINDOW); pressing the key again"
+    timeout 5 jack_lsp -c >&2 || true
     play_and_record
     check_pitch "$WORK_DIR/standalone.wav" 440
 fi
