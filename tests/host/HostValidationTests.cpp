@@ -14,7 +14,7 @@ namespace
 {
     constexpr double sampleRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     constexpr int blockSizes[] = { 1, 32, 64, 256, 1024, 4096 };
-    constexpr const char* effectSwitches[] = { "Saturation On", "AM Radio On", "Echo On", "Spring On", "Wow On", "Film On" };
+    constexpr const char* effectSwitches[] = { "Saturation On", "AM Radio On", "Echo On", "Spring On", "Wow & Flutter On", "Film Aging On" };
 
     bool isVst3 (const std::string& format) { return format == "VST3"; }
 
@@ -54,12 +54,16 @@ namespace
         return check;
     }
 
-    void switchOn (juce::AudioPluginInstance& plugin, std::initializer_list<const char*> names)
+    // All six effects on, so every device's code runs.
+    void switchEffectsOn (juce::AudioPluginInstance& plugin)
     {
         const auto params = host::synthParameters (plugin);
-        for (const auto* name : names)
-            if (auto* p = host::findByName (params, name))
-                p->setValueNotifyingHost (1.0f);
+        for (const auto* name : effectSwitches)
+        {
+            auto* p = host::findByName (params, name);
+            ASSERT_NE (p, nullptr) << name;
+            p->setValueNotifyingHost (1.0f);
+        }
     }
 }
 
@@ -165,7 +169,7 @@ TEST_P (HostValidation, everyParameterDescribesItselfAndRoundTripsItsText)
 TEST_P (HostValidation, rendersCleanlyAtEverySampleRateAndBlockSize)
 {
     auto& p = instance();
-    switchOn (p, { effectSwitches[0], effectSwitches[1], effectSwitches[2], effectSwitches[3], effectSwitches[4], effectSwitches[5] });
+    switchEffectsOn (p);
 
     for (const double rate : sampleRates)
     {
@@ -212,7 +216,7 @@ TEST_P (HostValidation, survivesRandomAutomationOfEveryParameterWhileNotesPlay)
 TEST_P (HostValidation, processBlockAllocatesNothing)
 {
     auto& p = instance();
-    switchOn (p, { effectSwitches[0], effectSwitches[1], effectSwitches[2], effectSwitches[3], effectSwitches[4], effectSwitches[5] });
+    switchEffectsOn (p);
     host::prepare (p, host::defaultSampleRate, host::defaultBlockSize);
 
     juce::Random random (4242);
