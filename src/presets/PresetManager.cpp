@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const juce::Identifier PresetManager::presetNameProperty { "presetName" };
 const juce::Identifier PresetManager::presetIsUserProperty { "presetIsUser" };
@@ -108,8 +109,10 @@ PresetManager::~PresetManager()
 //==============================================================================
 juce::Result PresetManager::parsePreset (const juce::String& jsonText, Preset& out)
 {
-    // Text that is not valid UTF-8 would walk the reader past its end.
-    if (! juce::CharPointer_UTF8::isValidString (jsonText.toRawUTF8(), (int) jsonText.getNumBytesAsUTF8()))
+    // Text that is not valid UTF-8 would walk the reader past its end. (The bytes are counted as
+    // bytes: the framework's own count decodes, and so trusts what it is counting.)
+    const char* bytes = jsonText.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
         return juce::Result::fail ("The preset is not valid UTF-8 text");
 
     if (nestsTooDeeply (jsonText))
