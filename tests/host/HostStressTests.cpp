@@ -204,18 +204,25 @@ TEST_P (HostStress, programChangesFromTheAudioThreadEndOnTheLastOne)
         EXPECT_TRUE (audio.output().clean()) << audio.output();
     }
 
-    ASSERT_TRUE (test::pumpUntil ([&] { return p.getCurrentProgram() == last; }));
-    test::pumpMessages (100);
-    playChord (p, 1);
-
+    // The plug-in ends on the last program: what it saves is that preset's sound.
     const auto& manager = reference.getPresetManager();
-    const auto saved = host::savedParameterValues (GetParam(), p);
-    for (auto* param : reference.getParameters())
+    const auto& preset = manager.getPresets()[(size_t) last];
+    auto savesThePreset = [&]
     {
-        auto& own = *dynamic_cast<juce::RangedAudioParameter*> (param);
-        const float expected = own.convertFrom0to1 (manager.targetValueFor (manager.getPresets()[(size_t) last], own));
-        EXPECT_NEAR (saved.at (own.getParameterID()), expected, 1.0e-5 * spanOf (own)) << own.getParameterID();
-    }
+        playChord (p, 1);
+        const auto saved = host::savedParameterValues (GetParam(), p);
+        for (auto* param : reference.getParameters())
+        {
+            auto& own = *dynamic_cast<juce::RangedAudioParameter*> (param);
+            const float expected = own.convertFrom0to1 (manager.targetValueFor (preset, own));
+            const auto found = saved.find (own.getParameterID());
+            if (found == saved.end() || std::abs (found->second - expected) > 1.0e-5 * spanOf (own))
+                return false;
+        }
+        return true;
+    };
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return p.getCurrentProgram() == last && savesThePreset(); }));
 }
 
 TEST_P (HostStress, randomValuesBlockSizesAndMidiKeepTheOutputClean)

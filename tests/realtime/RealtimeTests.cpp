@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "common/AllocationCounter.h"
@@ -172,8 +173,15 @@ TEST_F (RealtimeCallback, programChangesFromTheAudioThreadStayRealtimeSafeAndLoa
     });
     EXPECT_EQ (result.allocations, 0u);
 
-    ASSERT_TRUE (test::pumpUntil ([&] { return manager.getCurrentIndex() == last; }));
+    // The message thread loads the last request: the current program and every parameter show it.
     const auto& preset = manager.getPresets()[(size_t) last];
-    for (auto* p : parameters)
-        EXPECT_NEAR (p->getValue(), manager.targetValueFor (preset, *p), 1.0e-6f) << p->getParameterID();
+    auto parametersShowIt = [&]
+    {
+        for (auto* p : parameters)
+            if (std::abs (p->getValue() - manager.targetValueFor (preset, *p)) > 1.0e-6f)
+                return false;
+        return true;
+    };
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return manager.getCurrentIndex() == last && parametersShowIt(); }));
 }
