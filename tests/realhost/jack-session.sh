@@ -14,6 +14,10 @@ export JACK_DEFAULT_SERVER="zorvane-check-$(basename "$0" .sh)"
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 
+# The hosts and the app see a home of their own, never the real one.
+export HOME="$WORK_DIR/home"
+mkdir -p "$HOME"
+
 log() { echo "[$(basename "$0")] $*" >&2; }
 
 remember() { STARTED_PIDS="$STARTED_PIDS $1"; }

@@ -15,8 +15,7 @@ require_tools jackd jack_wait jack_lsp jack_rec xdotool
 
 start_jack
 
-# A private home whose standalone settings choose JACK, so the app plays into our server.
-export HOME="$WORK_DIR/home"
+# Standalone settings in the private home choose JACK, so the app plays into our server.
 mkdir -p "$HOME/.config"
 cat >"$HOME/.config/Zorvane Zaderav.settings" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
