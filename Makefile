@@ -8,7 +8,7 @@ DEPS = ./scripts/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 STANDALONE = "$(BUILD_DIR)/ZorvaneZaderav_artefacts/$(BUILD_TYPE)/Standalone/Zorvane Zaderav"
 
-.PHONY: all build run test install bench clean deps
+.PHONY: all build run test install bench clean deps sanitizers fuzz soak
 
 all: build
 
@@ -31,9 +31,25 @@ run: build
 		exec xvfb-run -a $(STANDALONE); \
 	fi
 
-# Builds everything and runs every test.
+# Builds everything and runs every test: the plain build's suite (with the host battery, the real
+# hosts and a short soak), then the sanitizer builds, which fuzz each target for a short time.
 test: build
 	./scripts/run-tests.sh $(BUILD_DIR)
+	./scripts/check-sanitizers.sh
+
+# The real-time, address and undefined-behaviour sanitizer builds and their checks alone.
+sanitizers: deps
+	./scripts/check-sanitizers.sh
+
+# A longer fuzzing run: FUZZ_SECONDS per target (default ten minutes).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# The full soak: SOAK_MINUTES of audio (default ten) across every preset.
+SOAK_MINUTES ?= 10
+soak: build
+	$(BUILD_DIR)/tests/soak/zorvane_soak --minutes $(SOAK_MINUTES)
 
 install: build
 	cmake --install $(BUILD_DIR)
@@ -42,4 +58,4 @@ bench: build
 	$(BUILD_DIR)/tools/bench/zorvane-bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-rtsan build-asan

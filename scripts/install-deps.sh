@@ -16,6 +16,8 @@ python3 python3-fonttools python3-numpy
 nodejs npm
 xvfb xauth
 sox
+clang-22 libclang-rt-22-dev llvm-22
+jackd2 jalv xdotool
 "
 
 missing=""

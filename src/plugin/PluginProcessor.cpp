@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "plugin/Parameters.h"
 #include "ui/PluginEditor.h"
@@ -10,9 +11,48 @@ namespace
 {
     const juce::Identifier stateType { "ZorvaneRideraz" };
     const juce::Identifier uiNode { "UI" };
+    const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
 
     constexpr float masterLevelFloorDb = -60.0f;
     constexpr double masterRampSeconds = 0.05;
+
+    // The framework's XML block: "VC2!", the text length, the text.
+    constexpr juce::uint32 xmlBlockMagic = 0x21324356;
+    constexpr int xmlBlockHeaderSize = 8;
+
+    // The framework's XML reader goes wrong on two kinds of damaged text: it steps through UTF-8 by
+    // lead bytes, so invalid UTF-8 can carry it past the end of the block, and it loops forever on
+    // a processing instruction followed by text inside an element. A state this processor wrote
+    // holds neither (its one processing instruction is the leading XML declaration), so a block
+    // that does is damaged, and is turned away before the reader sees it.
+    bool isSafeForXmlReader (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= xmlBlockHeaderSize || juce::ByteOrder::littleEndianInt (data) != xmlBlockMagic)
+            return true; // the framework refuses these without reading them
+
+        const auto* bytes = static_cast<const char*> (data);
+        const int declared = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        const int length = juce::jmin (sizeInBytes - xmlBlockHeaderSize, declared);
+
+        if (length <= 0)
+            return true;
+
+        const char* text = bytes + xmlBlockHeaderSize;
+
+        if (! juce::CharPointer_UTF8::isValidString (text, length))
+            return false;
+
+        const std::string_view view (text, ::strnlen (text, (size_t) length));
+        auto instruction = view.find ("<?");
+
+        if (instruction != std::string_view::npos && view.find_first_not_of (" \t\r\n") == instruction)
+        {
+            const auto declarationEnd = view.find ("?>", instruction);
+            instruction = declarationEnd == std::string_view::npos ? declarationEnd : view.find ("<?", declarationEnd + 2);
+        }
+
+        return instruction == std::string_view::npos;
+    }
 
     constexpr std::uint8_t controllerAllSoundOff = 120;
     constexpr std::uint8_t controllerAllNotesOff = 123;
@@ -194,6 +234,10 @@ void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     masterGain.applyGain (buffer, numSamples);
 
     writeFeeds (buffer, numSamples);
+
+    // The synth produces no MIDI; JUCE's LV2 wrapper would send whatever is left here back out to
+    // the host. Clearing keeps the buffer's storage.
+    midi.clear();
 }
 
 float ZorvaneAudioProcessor::masterGainTarget() const noexcept
@@ -397,7 +441,7 @@ void ZorvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 0 || ! isSafeForXmlReader (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -408,18 +452,59 @@ void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // A root tag in other letter case is accepted; the tree keeps its own type.
     juce::ValueTree restored (stateType);
     restored.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    dropUnusableParameterValues (restored);
     keepParametersMissingFrom (restored);
     apvts.replaceState (restored);
 
     presetManager.restoreCurrentFromState();
 }
 
+// A damaged block can name a parameter under another tag, or give it a value that is no finite
+// number (the framework would pass NaN on to the parameter and on into the sound). Such entries
+// are dropped, so the parameter keeps its value; numbers outside the range are clamped and a
+// missing value becomes the default, so what is saved again is well-formed.
+void ZorvaneAudioProcessor::dropUnusableParameterValues (juce::ValueTree& restored) const
+{
+    for (int i = restored.getNumChildren(); --i >= 0;)
+    {
+        auto child = restored.getChild (i);
+
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        if (! child.hasType (paramType))
+        {
+            restored.removeChild (i, nullptr);
+            continue;
+        }
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (apvts.getParameter (child[idProperty].toString()));
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto& range = parameter->getNormalisableRange();
+
+        if (! child.hasProperty (valueProperty))
+        {
+            // Spelled out, so that the state saved next time holds the default it restored to.
+            child.setProperty (valueProperty, range.convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            continue;
+        }
+
+        const double value = child[valueProperty];
+
+        if (std::isfinite (value))
+            child.setProperty (valueProperty, juce::jlimit ((double) range.start, (double) range.end, value), nullptr);
+        else
+            restored.removeChild (i, nullptr);
+    }
+}
+
 // The framework would reset a parameter that has no PARAM child to its default; a partial state
 // must leave such parameters where they are.
 void ZorvaneAudioProcessor::keepParametersMissingFrom (juce::ValueTree& restored) const
 {
-    static const juce::Identifier paramType { "PARAM" }, idProperty { "id" }, valueProperty { "value" };
-
     for (auto* p : getParameters())
     {
         const auto* parameter = dynamic_cast<const juce::RangedAudioParameter*> (p);
@@ -450,7 +535,8 @@ void ZorvaneAudioProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= presetManager.getNumFactoryPresets())
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // Hosts may call this from their audio thread; the check and the hand-over are lock-free.
+    if (presetManager.isMessageThread())
         presetManager.loadPreset (index);
     else
         presetManager.requestProgramChange (index);

@@ -87,6 +87,7 @@ private:
     float masterGainTarget() const noexcept;
     void writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void cacheParameterPointers();
+    void dropUnusableParameterValues (juce::ValueTree& restored) const;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
 
     VozavivSynth synth;

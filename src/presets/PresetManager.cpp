@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const juce::Identifier PresetManager::presetNameProperty { "presetName" };
 const juce::Identifier PresetManager::presetIsUserProperty { "presetIsUser" };
@@ -91,16 +92,29 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s)
     loadFactoryPresets();
     rescanUserPresets();
     setCurrent (0);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThread = juce::Thread::getCurrentThreadId();
+
+    // A poll rather than an asynchronous message: posting one takes a lock and writes to a pipe,
+    // which a host's audio thread must not do.
+    startTimer (programChangePollMs);
 }
 
 PresetManager::~PresetManager()
 {
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 //==============================================================================
 juce::Result PresetManager::parsePreset (const juce::String& jsonText, Preset& out)
 {
+    // Text that is not valid UTF-8 would walk the reader past its end. (The bytes are counted as
+    // bytes: the framework's own count decodes, and so trusts what it is counting.)
+    const char* bytes = jsonText.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) std::strlen (bytes)))
+        return juce::Result::fail ("The preset is not valid UTF-8 text");
+
     if (nestsTooDeeply (jsonText))
         return juce::Result::fail ("The preset is nested too deeply");
 
@@ -358,10 +372,22 @@ float PresetManager::targetValueFor (const Preset& preset, juce::RangedAudioPara
 }
 
 //==============================================================================
-void PresetManager::requestProgramChange (int index)
+void PresetManager::requestProgramChange (int index) noexcept
 {
     pendingIndex.exchange (index);
-    triggerAsyncUpdate();
+}
+
+bool PresetManager::isMessageThread() const noexcept
+{
+    return juce::Thread::getCurrentThreadId() == messageThread.load();
+}
+
+void PresetManager::timerCallback()
+{
+    messageThread = juce::Thread::getCurrentThreadId();
+
+    if (pendingIndex.load() >= 0)
+        handleAsyncUpdate();
 }
 
 void PresetManager::handleAsyncUpdate()

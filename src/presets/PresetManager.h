@@ -7,8 +7,8 @@
 
 // Keeps the preset list (the embedded factory library, then the user's presets), knows which
 // preset is current and applies presets to the parameters. Message thread only, except for
-// requestProgramChange.
-class PresetManager : public juce::ChangeBroadcaster, private juce::AsyncUpdater
+// requestProgramChange and isMessageThread.
+class PresetManager : public juce::ChangeBroadcaster, private juce::Timer
 {
 public:
     struct Preset
@@ -62,8 +62,14 @@ public:
     // The normalised value a parameter takes under a preset.
     float targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const;
 
-    // A program change from any thread; the load happens on the message thread.
-    void requestProgramChange (int index);
+    // A program change from any thread, the audio thread included: it takes no lock and makes no
+    // system call. The load happens on the message thread, within one poll interval; several
+    // requests before then collapse into the last.
+    void requestProgramChange (int index) noexcept;
+
+    // Whether the caller is the message thread, answered without a lock (the framework's own
+    // check takes one), so the audio thread may ask. False until the message thread is known.
+    bool isMessageThread() const noexcept;
 
     // After a state restore: finds the preset the state names and makes it current directly.
     void restoreCurrentFromState();
@@ -88,13 +94,17 @@ public:
 
 private:
     void loadFactoryPresets();
-    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void handleAsyncUpdate();
 
     juce::AudioProcessorValueTreeState& state;
     std::vector<Preset> presets;
     int numFactoryPresets = 0;
     int currentIndex = 0;
     std::atomic<int> pendingIndex { -1 };
+    std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
+
+    static constexpr int programChangePollMs = 10;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -4,8 +4,9 @@
 
 namespace test
 {
-    // Counts heap allocations made on the calling thread while an instance is alive. The global
-    // operator new of every test program reports to it.
+    // Counts heap allocations made on the calling thread while an instance is alive: every form
+    // of the global operator new, and (outside sanitizer builds, which intercept it themselves)
+    // malloc, calloc, realloc and aligned_alloc, also when a loaded plug-in calls them.
     class ScopedAllocationCounter
     {
     public:

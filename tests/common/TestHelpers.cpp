@@ -66,6 +66,20 @@ namespace test
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        return true;
+    }
+
     juce::File writeFile (const juce::File& file, const juce::String& text)
     {
         file.getParentDirectory().createDirectory();

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
@@ -27,6 +28,9 @@ namespace test
 {
     // Delivers pending asynchronous messages (async updaters, change broadcasts, callAsync).
     void pumpMessages (int milliseconds = 50);
+
+    // Runs the message loop until the condition holds or the time is up; true when it held.
+    bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
     // Writes a text file, creating its folder.
     juce::File writeFile (const juce::File& file, const juce::String& text);

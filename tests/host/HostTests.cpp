@@ -5,64 +5,18 @@
 
 #include <cmath>
 
-#include "HostPaths.h"
+#include "HostSupport.h"
 #include "common/ExpectedParameters.h"
 #include "common/TestHelpers.h"
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
+    using host::findByName;
+    using host::load;
+    using host::synthParameters;
 
-    struct LoadedPlugin
-    {
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        std::unique_ptr<juce::AudioPluginInstance> instance;
-        juce::String error;
-    };
-
-    std::unique_ptr<juce::AudioPluginFormat> makeFormat (const std::string& name)
-    {
-        if (name == "VST3")
-            return std::make_unique<juce::VST3PluginFormat>();
-        return std::make_unique<juce::LV2PluginFormat>();
-    }
-
-    juce::PluginDescription describe (juce::AudioPluginFormat& format, const std::string& name)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-
-        if (name == "VST3")
-        {
-            // The bundle folder holds Contents/<architecture>/<binary>.
-            const auto bundle = juce::File (ZORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-            format.findAllTypesForFile (found, bundle.getFullPathName());
-        }
-        else
-        {
-            const juce::File bundle (ZORVANE_LV2_BUNDLE);
-            format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-            format.findAllTypesForFile (found, ZORVANE_LV2_URI);
-        }
-
-        return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
-    }
-
-    LoadedPlugin load (const std::string& formatName)
-    {
-        LoadedPlugin loaded;
-        loaded.format = makeFormat (formatName);
-        const auto description = describe (*loaded.format, formatName);
-
-        if (description.fileOrIdentifier.isEmpty())
-        {
-            loaded.error = "bundle not found";
-            return loaded;
-        }
-
-        loaded.instance = loaded.format->createInstanceFromDescription (description, sampleRate, blockSize, loaded.error);
-        return loaded;
-    }
+    constexpr double sampleRate = host::defaultSampleRate;
+    constexpr int blockSize = host::defaultBlockSize;
 
     juce::AudioBuffer<float> renderNotes (juce::AudioPluginInstance& plugin, int numBlocks)
     {
@@ -92,28 +46,6 @@ namespace
         return all;
     }
 
-    // The parameters the synth itself publishes: without the wrapper's bypass switch and the VST3
-    // wrapper's MIDI controller stand-ins and program selector.
-    juce::Array<juce::AudioProcessorParameter*> synthParameters (juce::AudioPluginInstance& plugin)
-    {
-        juce::Array<juce::AudioProcessorParameter*> result;
-        for (auto* p : plugin.getParameters())
-        {
-            const auto name = p->getName (100);
-            if (name != "Bypass" && name != "Program" && ! name.startsWith ("MIDI CC "))
-                result.add (p);
-        }
-        return result;
-    }
-
-    juce::AudioProcessorParameter* findByName (const juce::Array<juce::AudioProcessorParameter*>& params, const juce::String& name)
-    {
-        for (auto* p : params)
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
     juce::String groupNameOf (const juce::AudioProcessorParameterGroup& tree, const juce::AudioProcessorParameter* parameter)
     {
         for (const auto* group : tree.getSubgroups (true))
@@ -133,7 +65,7 @@ protected:
         ASSERT_NE (plugin.instance, nullptr) << GetParam() << ": " << plugin.error;
     }
 
-    LoadedPlugin plugin;
+    host::LoadedPlugin plugin;
 };
 
 TEST_P (HostedPlugin, identifiesItselfAsAMidiDrivenStereoSynth)
@@ -282,5 +214,5 @@ TEST_P (HostedPlugin, offersTheFactoryLibraryAsPrograms)
     EXPECT_EQ (seen, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"),
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (host::formats()),
                           [] (const auto& info) { return info.param; });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/TestHelpers.h"
 
 namespace
@@ -142,6 +144,75 @@ TEST (PluginState, partialStatesRestoreWhatTheyHold)
     EXPECT_FLOAT_EQ (plain ("echoTime"), 380.0f);
     EXPECT_NEAR (plain ("filterCutoff"), 500.0f, 0.01f);
     EXPECT_TRUE (xmlOf (p).contains ("<ZorvaneRideraz")); // the tree keeps its own type
+}
+
+TEST (PluginState, unusableValuesInADamagedStateKeepTheSoundSound)
+{
+    auto p = test::makePreparedProcessor();
+    test::setParameter (*p, "filterCutoff", 500.0f);
+    test::setParameter (*p, "masterLevel", 0.0f);
+
+    // Values that are no finite number leave their parameter alone; numbers out of range are clamped;
+    // a PARAM under a damaged tag name is dropped, so saving again writes only PARAM children.
+    restore (*p, "<ZorvaneRideraz><PARAM id=\"filterCutoff\" value=\"nan\"/><PARAM id=\"filterResonance\" value=\"-nan\"/>"
+                 "<PARAM id=\"vibratoDepth\" value=\"inf\"/><PARAM id=\"polyphony\" value=\"0\"/>"
+                 "<PARAO id=\"morph\" value=\"0.5\"/></ZorvaneRideraz>");
+
+    auto plain = [&p] (const char* id) { return p->getState().getRawParameterValue (id)->load(); };
+    EXPECT_NEAR (plain ("filterCutoff"), 500.0f, 0.01f);
+    EXPECT_TRUE (std::isfinite (plain ("filterResonance")));
+    EXPECT_NEAR (plain ("vibratoDepth"), 30.0f, 0.001f);
+    EXPECT_FLOAT_EQ (plain ("polyphony"), 1.0f);
+    EXPECT_FLOAT_EQ (plain ("morph"), 0.0f);
+
+    const auto xml = xmlOf (*p);
+    EXPECT_FALSE (xml.contains ("PARAO"));
+    EXPECT_FALSE (xml.containsIgnoreCase ("value=\"nan"));
+    EXPECT_FALSE (xml.containsIgnoreCase ("value=\"inf"));
+
+    juce::MidiBuffer chord;
+    for (int note : { 48, 55, 60 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    const auto out = test::render (*p, 48000, 512, chord);
+    EXPECT_TRUE (test::allFinite (out));
+    EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.001f);
+}
+
+TEST (PluginState, textThatWouldTrapTheXmlReaderIsIgnored)
+{
+    ZorvaneAudioProcessor p;
+    test::setParameter (p, "filterCutoff", 500.0f);
+    const auto before = stateOf (p);
+
+    auto rawBlock = [] (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size() + 1);
+        return block;
+    };
+
+    // The framework's reader never returns from a processing instruction followed by text inside
+    // an element, and walks off the end of text that is not valid UTF-8.
+    const std::string cases[] = {
+        "<ZorvaneRideraz><?x?>b<PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>",
+        "<?xml version=\"1.0\"?><ZorvaneRideraz><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>\xe2",
+        "<ZorvaneRideraz presetName=\"caf\xe9\"><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>",
+    };
+
+    for (const auto& text : cases)
+    {
+        const auto block = rawBlock (text);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (stateOf (p), before) << text;
+    }
+
+    // The state's own declaration is no trap.
+    const auto own = rawBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ZorvaneRideraz><PARAM id=\"filterCutoff\" value=\"20\"/></ZorvaneRideraz>");
+    p.setStateInformation (own.getData(), (int) own.getSize());
+    EXPECT_NEAR (p.getState().getRawParameterValue ("filterCutoff")->load(), 20.0f, 0.01f);
 }
 
 TEST (PluginState, unknownPresetNameKeepsTheCurrentIndex)

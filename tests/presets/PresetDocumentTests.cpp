@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/TestHelpers.h"
 
 namespace
@@ -70,6 +72,22 @@ TEST (PresetDocument, hostileNestingIsRejectedNotRecursed)
     // Brackets inside strings are text, not nesting.
     const auto quoted = parsed ("{\"name\": \"" + juce::String::repeatedString ("[", 1000) + "\"}");
     EXPECT_EQ (quoted.name.length(), 1000);
+}
+
+TEST (PresetDocument, textThatIsNotUtf8IsRejectedUnread)
+{
+    // A lead byte promising more bytes than the file holds once walked the reader off the end.
+    const char truncated[] = "{\"name\": \"x\"} \xe2";
+    const char stray[] = "{\"name\": \"caf\xe9\"}"; // a Latin-1 editor's e-acute
+
+    for (const auto* bytes : { truncated, stray })
+    {
+        Preset preset;
+        const auto result = PresetManager::parsePreset (juce::String::fromUTF8 (bytes, (int) std::strlen (bytes)), preset);
+        EXPECT_TRUE (result.failed()) << bytes;
+    }
+
+    EXPECT_EQ (parsed (juce::String::fromUTF8 ("{\"name\": \"caf\xc3\xa9\"}")).name, juce::String::fromUTF8 ("caf\xc3\xa9"));
 }
 
 TEST (PresetValues, convertAndClampByParameterKind)

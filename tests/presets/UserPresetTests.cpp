@@ -233,7 +233,6 @@ TEST_F (UserPresets, programChangesFromOtherThreadsLoadOnTheMessageThread)
     audio.join();
 
     EXPECT_EQ (manager().getCurrentIndex(), 0); // nothing happens off the message thread
-    test::pumpMessages();
-    EXPECT_EQ (manager().getCurrentIndex(), y); // the later request wins
+    EXPECT_TRUE (test::pumpUntil ([this, y] { return manager().getCurrentIndex() == y; })); // the later request wins
     EXPECT_FLOAT_EQ (processor->getState().getRawParameterValue ("morph")->load(), 0.75f);
 }

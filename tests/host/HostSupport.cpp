@@ -1,0 +1,286 @@
+#include "HostSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+#include "HostPaths.h"
+
+namespace host
+{
+    namespace
+    {
+        std::unique_ptr<juce::AudioPluginFormat> makeFormat (const std::string& name)
+        {
+            if (name == "VST3")
+                return std::make_unique<juce::VST3PluginFormat>();
+            return std::make_unique<juce::LV2PluginFormat>();
+        }
+
+        juce::PluginDescription describe (juce::AudioPluginFormat& format, const std::string& name)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            if (name == "VST3")
+            {
+                // The bundle folder holds Contents/<architecture>/<binary>.
+                const auto bundle = juce::File (ZORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+                format.findAllTypesForFile (found, bundle.getFullPathName());
+            }
+            else
+            {
+                const juce::File bundle (ZORVANE_LV2_BUNDLE);
+                format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+                format.findAllTypesForFile (found, ZORVANE_LV2_URI);
+            }
+
+            return found.isEmpty() ? juce::PluginDescription() : *found.getFirst();
+        }
+
+        bool isDenormal (float x) noexcept
+        {
+            return x != 0.0f && std::abs (x) < std::numeric_limits<float>::min();
+        }
+    }
+
+    LoadedPlugin load (const std::string& formatName, double sampleRate, int blockSize)
+    {
+        LoadedPlugin loaded;
+        loaded.format = makeFormat (formatName);
+        const auto description = describe (*loaded.format, formatName);
+
+        if (description.fileOrIdentifier.isEmpty())
+        {
+            loaded.error = "bundle not found";
+            return loaded;
+        }
+
+        loaded.instance = loaded.format->createInstanceFromDescription (description, sampleRate, blockSize, loaded.error);
+        return loaded;
+    }
+
+    const std::vector<std::string>& formats()
+    {
+        static const std::vector<std::string> names { "VST3", "LV2" };
+        return names;
+    }
+
+    juce::Array<juce::AudioProcessorParameter*> synthParameters (juce::AudioPluginInstance& plugin)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* p : plugin.getParameters())
+        {
+            const auto name = p->getName (100);
+            if (name != "Bypass" && name != "Program" && ! name.startsWith ("MIDI CC "))
+                result.add (p);
+        }
+        return result;
+    }
+
+    juce::AudioProcessorParameter* findByName (const juce::Array<juce::AudioProcessorParameter*>& params, const juce::String& name)
+    {
+        for (auto* p : params)
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    juce::RangedAudioParameter* ownParameterNamed (juce::AudioProcessor& processor, const juce::String& name)
+    {
+        for (auto* p : processor.getParameters())
+            if (p->getName (100) == name)
+                return dynamic_cast<juce::RangedAudioParameter*> (p);
+        return nullptr;
+    }
+
+    void prepare (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize)
+    {
+        plugin.releaseResources();
+        plugin.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        plugin.prepareToPlay (sampleRate, blockSize);
+    }
+
+    namespace
+    {
+        const juce::String lv2StateKey { ":StateString> \"" };
+        const juce::String vst3ComponentTag { "IComponent" };
+
+        // Where the synth's block sits in an LV2 state: between the quotes after its key.
+        juce::Range<int> lv2BlockRange (const juce::String& text)
+        {
+            const int keyAt = text.indexOf (lv2StateKey);
+            if (keyAt < 0)
+                return {};
+            const int start = keyAt + lv2StateKey.length();
+            const int end = text.indexOfChar (start, '"');
+            return end < 0 ? juce::Range<int>() : juce::Range<int> (start, end);
+        }
+    }
+
+    juce::MemoryBlock ownStateWithin (const std::string& formatName, const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock own;
+
+        if (formatName == "VST3")
+        {
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+                if (const auto* component = xml->getChildByName (vst3ComponentTag))
+                    own.fromBase64Encoding (component->getAllSubText());
+        }
+        else
+        {
+            const auto text = hostState.toString();
+            const auto range = lv2BlockRange (text);
+            if (! range.isEmpty())
+                own.fromBase64Encoding (text.substring (range.getStart(), range.getEnd()));
+        }
+
+        return own;
+    }
+
+    juce::MemoryBlock hostStateCarrying (const std::string& formatName, const juce::MemoryBlock& hostState, const juce::MemoryBlock& ownState)
+    {
+        juce::MemoryBlock result;
+
+        if (formatName == "VST3")
+        {
+            if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            {
+                if (auto* component = xml->getChildByName (vst3ComponentTag))
+                {
+                    component->deleteAllTextElements();
+                    component->addTextElement (ownState.toBase64Encoding());
+                }
+                juce::AudioProcessor::copyXmlToBinary (*xml, result);
+            }
+        }
+        else
+        {
+            const auto text = hostState.toString();
+            const auto range = lv2BlockRange (text);
+            const auto replaced = text.substring (0, range.getStart()) + ownState.toBase64Encoding() + text.substring (range.getEnd());
+            result.replaceAll (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+        }
+
+        return result;
+    }
+
+    std::map<juce::String, double> savedParameterValues (const std::string& formatName, juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto own = ownStateWithin (formatName, hostState);
+
+        std::map<juce::String, double> values;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), (int) own.getSize()))
+            for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
+        return values;
+    }
+
+    void OutputCheck::scan (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* data = buffer.getReadPointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const float x = data[i];
+                if (! std::isfinite (x))
+                    ++nonFinite;
+                else if (isDenormal (x))
+                    ++denormals;
+                else
+                    peak = juce::jmax (peak, std::abs (x));
+            }
+        }
+        samples += (std::int64_t) numSamples * numChannels;
+    }
+
+    std::ostream& operator<< (std::ostream& os, const OutputCheck& c)
+    {
+        return os << c.samples << " samples, " << c.nonFinite << " not finite, " << c.denormals
+                  << " denormal, peak " << c.peak;
+    }
+
+    void addRandomMidi (juce::Random& random, juce::MidiBuffer& midi, int blockSize, int maxEvents)
+    {
+        const int count = random.nextInt (maxEvents + 1);
+
+        for (int e = 0; e < count; ++e)
+        {
+            const int channel = 1 + random.nextInt (16);
+            const int position = random.nextInt (blockSize);
+            const int note = 24 + random.nextInt (84);
+
+            switch (random.nextInt (10))
+            {
+                case 0: case 1: case 2:
+                    midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127))), position);
+                    break;
+                case 3: case 4:
+                    midi.addEvent (juce::MidiMessage::noteOff (channel, note), position);
+                    break;
+                case 5:
+                    midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), position);
+                    break;
+                case 6:
+                    midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextBool() ? 1 : 64, random.nextInt (128)), position);
+                    break;
+                case 7:
+                    midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), position);
+                    break;
+                case 8:
+                    midi.addEvent (juce::MidiMessage::aftertouchChange (channel, note, random.nextInt (128)), position);
+                    break;
+                default:
+                    midi.addEvent (juce::MidiMessage::programChange (channel, random.nextInt (128)), position);
+                    break;
+            }
+        }
+    }
+
+    void addAllNotesOff (juce::MidiBuffer& midi)
+    {
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    }
+
+    //==============================================================================
+    AudioThread::AudioThread (juce::AudioPluginInstance& p, int size, BeforeBlock before)
+        : plugin (p), blockSize (size), beforeBlock (std::move (before)), thread ([this] { run(); })
+    {
+    }
+
+    AudioThread::~AudioThread()
+    {
+        stop();
+    }
+
+    void AudioThread::stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void AudioThread::run()
+    {
+        const int channels = juce::jmax (2, plugin.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        while (running)
+        {
+            midi.clear();
+            if (beforeBlock)
+                beforeBlock (blocks.load(), midi);
+
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            check.scan (buffer, 2, blockSize);
+            ++blocks;
+        }
+    }
+}
