@@ -1,11 +1,12 @@
 #include "effects/Saturation.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace fx
 {
     namespace
     {
-        constexpr int oversamplingStages = 2; // two 2x half-band stages: 4x
-        constexpr int oversamplingFactor = 1 << oversamplingStages;
+        constexpr int oversamplingFactor = HalfBandOversampler::factor;
         constexpr float referenceLevel = 0.25f;
         constexpr float tubeBias = 0.25f;
         const float tubeBiasOffset = softClip (tubeBias); // 0.245464846
@@ -44,13 +45,8 @@ namespace fx
     {
         sampleRate = newSampleRate;
 
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numWorkChannels, (size_t) oversamplingStages,
-            juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-            false, // normal quality
-            true); // integer latency, so hosts and the dry path can match it exactly
-        oversampler->initProcessing ((size_t) blockSize);
-        latencySamples = juce::roundToInt (oversampler->getLatencyInSamples());
+        oversampler.prepare (blockSize);
+        latencySamples = oversampler.getLatencySamples();
 
         for (auto* buffer : { &gains, &makeups, &mixes, &ons, &dry[0], &dry[1] })
             buffer->assign ((size_t) blockSize, 0.0f);
@@ -125,25 +121,23 @@ namespace fx
 
     void Saturation::runWet (StereoBlock block) noexcept
     {
-        float* channels[numWorkChannels] = { block.left, block.right };
-        juce::dsp::AudioBlock<float> baseBlock (channels, (size_t) numWorkChannels, (size_t) block.numSamples);
-
-        auto upsampled = oversampler->processSamplesUp (baseBlock);
-        const int numUpsampled = (int) upsampled.getNumSamples();
+        const int n = block.numSamples;
 
         for (int ch = 0; ch < numWorkChannels; ++ch)
         {
-            float* samples = upsampled.getChannelPointer ((size_t) ch);
+            float* io = block.channel (ch);
+            oversampler.upsample (ch, io, n);
+            float* samples = oversampler.oversampled (ch);
             auto& toneFilter = toneFilters[(size_t) ch];
 
-            for (int k = 0; k < numUpsampled; ++k)
+            for (int k = 0; k < oversamplingFactor * n; ++k)
             {
-                const auto n = (size_t) (k / oversamplingFactor);
-                samples[k] = toneFilter.lowPass (shape (type, samples[k], gains[n]) * makeups[n]);
+                const auto i = (size_t) (k / oversamplingFactor);
+                samples[k] = toneFilter.lowPass (shape (type, samples[k], gains[i]) * makeups[i]);
             }
-        }
 
-        oversampler->processSamplesDown (baseBlock);
+            oversampler.downsample (ch, io, n);
+        }
     }
 
     void Saturation::process (StereoBlock block) noexcept
@@ -182,7 +176,7 @@ namespace fx
         // A sleeping oversampler must not replay its old contents when the device wakes.
         if (! memoryCleared)
         {
-            oversampler->reset();
+            oversampler.reset();
             memoryCleared = true;
         }
 

@@ -2,11 +2,9 @@
 
 #include "effects/FxHelpers.h"
 #include "effects/FxSettings.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "effects/HalfBandOversampler.h"
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace fx
@@ -45,7 +43,7 @@ namespace fx
         std::int32_t type = tube;
         bool memoryCleared = true;
 
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        HalfBandOversampler oversampler;
 
         OnSwitch onSwitch;
         LinearSmoother drive, tone, mix;

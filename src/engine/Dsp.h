@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Small DSP helpers shared by the voices, the sound sources and the effects.
 namespace dsp
@@ -13,6 +14,10 @@ namespace dsp
     //==============================================================================
     // Sine over one cycle in 2048 steps, with two guard entries for interpolation.
     inline constexpr int sineTableSize = 2048;
+
+    // Built when the program loads: a lookup never waits for it, nor checks whether it is there
+    // (a first-use check inside the hot loops would keep their state out of registers).
+    extern const std::array<float, sineTableSize + 2> sineTableValues;
 
     const std::array<float, sineTableSize + 2>& sineTable();
 
@@ -25,7 +30,7 @@ namespace dsp
     // Sine of a phase in cycles (any real value; only the fraction counts).
     inline float sineLookup (float phase) noexcept
     {
-        static const auto& table = sineTable();
+        const auto& table = sineTableValues;
         float q = fraction (phase) * static_cast<float> (sineTableSize);
 
         // A NaN or infinite phase must not index outside the table.
@@ -34,6 +39,30 @@ namespace dsp
 
         const int i = static_cast<int> (q);
         return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * (q - static_cast<float> (i));
+    }
+
+    //==============================================================================
+    // 2^x within 2.5e-7 of the exact value (relative; a float holds about 6e-8), for the pitch
+    // and sweep exponentials that run per sample: a pitch from it is off by less than 0.001 cent.
+    // A near-minimax polynomial on the fraction, scaled by the power of two of the whole part.
+    // Branch-free, so loops over it vectorise. x is held to -126..126 (NaN gives 2^-126).
+    inline float fastExp2 (float x) noexcept
+    {
+        constexpr float lowest = -126.0f, highest = 126.0f;
+        x = x > lowest ? x : lowest;
+        x = x < highest ? x : highest;
+
+        const int truncated = static_cast<int> (x);
+        const int whole = truncated - (x < static_cast<float> (truncated) ? 1 : 0);
+        const float f = x - static_cast<float> (whole);
+
+        const float p = 1.0f + f * (0.69315129518508911f + f * (0.24016451835632324f + f * (0.055799644440412521f
+                                   + f * (0.0090174162760376930f + f * 0.0018669454148039222f))));
+
+        const std::int32_t exponentBits = (whole + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &exponentBits, sizeof (scale));
+        return p * scale;
     }
 
     //==============================================================================

@@ -37,11 +37,6 @@ namespace
         return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
     }
 
-    float noteToHz (float pitch) noexcept
-    {
-        return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
-    }
-
     juce::ADSR::Parameters toAdsr (const EnvelopeSettings& e) noexcept
     {
         return { e.attack, e.decay, e.sustain, e.release };
@@ -205,14 +200,10 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     tuneFilter (numSamples, params, modulation);
 
     const float gainScale = velocityGain * voiceHeadroom * modulation.level;
+    float gains[maxChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto filtered = filter.process (source[i]);
-        const float y = settings.filterMode == bandPass ? filtered.band
-                      : settings.filterMode == highPass ? filtered.high
-                                                        : filtered.low;
-
         float gain = ampEnvelope.getNextSample() * gainScale;
 
         if (stolen)
@@ -221,9 +212,21 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
             gain *= stealFade;
         }
 
-        out[i] += y * gain;
+        gains[i] = gain;
     }
 
+    // The filter works on a local copy: stores to `out` could otherwise alias its state and
+    // force a reload of every coefficient at every sample.
+    auto svf = filter;
+
+    switch (settings.filterMode)
+    {
+        case bandPass: for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).band * gains[i]; break;
+        case highPass: for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).high * gains[i]; break;
+        default:       for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).low * gains[i]; break;
+    }
+
+    filter = svf;
     endIfFinished();
 }
 
@@ -258,6 +261,9 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
+    // Octaves above A4 per sample; the exponentials follow in one loop the compiler vectorises.
+    float octaves[maxChunk];
+
     for (int i = 0; i < numSamples; ++i)
     {
         dsp::advancePhase (vibratoPhase, vibratoIncrement);
@@ -272,8 +278,11 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
         const float pitch = currentPitch + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * pitchEnvelopeLevel;
         pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
 
-        frequencies[i] = noteToHz (pitch);
+        octaves[i] = (pitch - 69.0f) / 12.0f;
     }
+
+    for (int i = 0; i < numSamples; ++i)
+        frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
 }
 
 void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,

@@ -27,7 +27,7 @@ VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept;
 class SynthVoice
 {
 public:
-    static constexpr int maxChunk = 16;
+    static constexpr int maxChunk = maxRenderChunk;
 
     // Sample rate, coefficients and noise seeds; leaves the voice silent with fresh source states.
     void prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) noexcept;

@@ -67,9 +67,6 @@ void VozavivSynth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : defaultSampleRate;
 
-    // The sine table is built on first use: here (the constructor prepares too), not mid-block.
-    dsp::sineLookup (0.0f);
-
     for (int v = 0; v < numVoices; ++v)
         voices[(size_t) v].prepare (sampleRate, voiceNoiseSeeds (v));
 

@@ -33,6 +33,47 @@ TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
     EXPECT_EQ (dsp::phaseIncrement (-5.0f, 48000.0f), 0.0f);
 }
 
+// The per-sample exponential stays within 2.5e-7 of 2^x (relative), so a pitch made with it is
+// off by less than 0.001 cent, far below what anyone hears (a few cents).
+TEST (Dsp, fastExp2StaysWithinItsStatedToleranceAndCents)
+{
+    constexpr double tolerance = 2.5e-7;
+    double worst = 0.0;
+
+    // Whole octaves of pitch and sweep exponents, both signs, and every integer boundary.
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const float x = (float) i * 1.0e-4f;
+        const double exact = std::exp2 ((double) x);
+        worst = std::max (worst, std::abs ((double) dsp::fastExp2 (x) / exact - 1.0));
+    }
+
+    for (int whole = -125; whole <= 125; ++whole)
+        for (const float x : { (float) whole, std::nextafter ((float) whole, -200.0f), std::nextafter ((float) whole, 200.0f) })
+            worst = std::max (worst, std::abs ((double) dsp::fastExp2 (x) / std::exp2 ((double) x) - 1.0));
+
+    EXPECT_LT (worst, tolerance);
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 0.001); // cents
+
+    EXPECT_EQ (dsp::fastExp2 (0.0f), 1.0f);
+    EXPECT_NEAR (dsp::fastExp2 (1.0f), 2.0f, 2.0f * tolerance);
+    EXPECT_NEAR (dsp::fastExp2 (-1.0f), 0.5f, 0.5f * tolerance);
+}
+
+TEST (Dsp, fastExp2HoldsOutOfRangeAndNonFiniteInput)
+{
+    const float smallest = dsp::fastExp2 (-126.0f);
+    const float largest = dsp::fastExp2 (126.0f);
+    EXPECT_GT (smallest, 0.0f);
+    EXPECT_TRUE (std::isfinite (largest));
+
+    EXPECT_EQ (dsp::fastExp2 (-1000.0f), smallest);
+    EXPECT_EQ (dsp::fastExp2 (-std::numeric_limits<float>::infinity()), smallest);
+    EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::quiet_NaN()), smallest);
+    EXPECT_EQ (dsp::fastExp2 (1000.0f), largest);
+    EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::infinity()), largest);
+}
+
 TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
 {
     std::uint32_t state = 0x01234567u;

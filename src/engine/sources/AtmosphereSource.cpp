@@ -126,6 +126,8 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const float radioStatic = params[SmoothedParam::atmoStatic];
     const float geiger = geigerGain * params[SmoothedParam::atmoGeiger];
     const float radar = radarGain * params[SmoothedParam::atmoRadar];
+    numSamples = chunkLength (numSamples);
+    float chunk[maxRenderChunk];
 
     // Five generator draws per sample, always in this order, so every render is reproducible.
     for (int i = 0; i < numSamples; ++i)
@@ -176,8 +178,10 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         radarLevel *= radarDecay;
         echoLevel *= radarDecay;
 
-        out[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click + radar * ping;
+        chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click + radar * ping;
     }
+
+    std::copy_n (chunk, numSamples, out);
 
     for (float* level : { &crackleLevel, &geigerLevel, &radarLevel, &echoLevel })
         dsp::flushTinyToZero (*level);

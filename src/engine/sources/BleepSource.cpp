@@ -1,5 +1,7 @@
 #include "engine/sources/BleepSource.h"
 
+#include <algorithm>
+
 namespace
 {
     // A step phase of 1 forces a new step at the next sample.
@@ -55,6 +57,8 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
 
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
+    numSamples = chunkLength (numSamples);
+    float chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -77,6 +81,8 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
         const float tone = dsp::sineLookup (tonePhase) * gateLevel;
         const float noise = noiseFilter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band;
 
-        out[i] = tone * toneGain + noise * noiseGain;
+        chunk[i] = tone * toneGain + noise * noiseGain;
     }
+
+    std::copy_n (chunk, numSamples, out);
 }

@@ -61,6 +61,8 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const float bar4 = params[SmoothedParam::organ4];
     const float bar2 = params[SmoothedParam::organ2];
     const float brassMix = params[SmoothedParam::organBrass];
+    numSamples = chunkLength (numSamples);
+    float chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -95,8 +97,10 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
         dsp::advancePhase (tremoloPhase, tremoloIncrement);
         const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::sineLookup (tremoloPhase));
 
-        out[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
+        chunk[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
     }
+
+    std::copy_n (chunk, numSamples, out);
 
     dsp::flushTinyToZero (droop);
 }

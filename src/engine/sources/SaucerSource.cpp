@@ -2,6 +2,8 @@
 
 #include "engine/Dsp.h"
 
+#include <algorithm>
+
 namespace
 {
     // Phase 0.5 is the bottom of the sweep triangle.
@@ -37,12 +39,23 @@ void SaucerSource::render (const float* frequencies, float* out, int numSamples,
     const float sweepIncrement = params[SmoothedParam::saucerSweepRate] / sampleRate;
     const float sweepRangeOctaves = (inputs.sweep * controllerSweepSemitones + params[SmoothedParam::saucerSweepDepth]) / 12.0f;
     const float wobbleIncrement = wobbleHz / sampleRate;
+    numSamples = chunkLength (numSamples);
 
+    // The swept frequencies first, so their exponentials run in one vectorised loop.
+    float swept[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
     {
         dsp::advancePhase (sweepPhase, sweepIncrement);
-        const float triangle = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f;
-        const float frequency = frequencies[i] * std::exp2 (triangle * sweepRangeOctaves);
+        swept[i] = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f; // the sweep triangle
+    }
+    for (int i = 0; i < numSamples; ++i)
+        swept[i] = frequencies[i] * dsp::fastExp2 (swept[i] * sweepRangeOctaves);
+
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float frequency = swept[i];
 
         dsp::advancePhase (wobblePhase, wobbleIncrement);
         const float wobble = dsp::sineLookup (wobblePhase);
@@ -57,6 +70,8 @@ void SaucerSource::render (const float* frequencies, float* out, int numSamples,
         dsp::advancePhase (ringPhase, dsp::phaseIncrement (ringDetune * ratio * frequency, sampleRate));
         const float ringOsc = dsp::sineLookup (ringPhase);
 
-        out[i] = outputGain * (carrier + ring * (ringGain * ringOsc * carrier - carrier));
+        chunk[i] = outputGain * (carrier + ring * (ringGain * ringOsc * carrier - carrier));
     }
+
+    std::copy_n (chunk, numSamples, out);
 }

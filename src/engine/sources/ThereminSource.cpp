@@ -2,6 +2,8 @@
 
 #include "engine/Dsp.h"
 
+#include <algorithm>
+
 namespace
 {
     // The triangle starts halfway up its rise, where the aligned sine crosses zero.
@@ -24,6 +26,8 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
 {
     const float sampleRate = static_cast<float> (inputs.sampleRate);
     const float tone = (*inputs.params)[SmoothedParam::thereminTone];
+    numSamples = chunkLength (numSamples);
+    float chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -38,6 +42,8 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
         const float sine = dsp::sineLookup (p + sineAlignment);
         dsp::advancePhase (phase, dt);
 
-        out[i] = sine + (integrator - sine) * tone;
+        chunk[i] = sine + (integrator - sine) * tone;
     }
+
+    std::copy_n (chunk, numSamples, out);
 }

@@ -69,11 +69,24 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     const float dropSemitones = params[SmoothedParam::vozavivDrop];
     const float sub = params[SmoothedParam::vozavivSub];
     const float growlStepSamples = sr / growlStepsPerSecond;
+    numSamples = chunkLength (numSamples);
 
+    // The dropping frequencies first, so their exponentials run in one vectorised loop.
+    float dropped[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
     {
         dropLevel = 1.0 - (1.0 - dropLevel) * dropCoefficient;
-        const float frequency = frequencies[i] * std::exp2 (-dropSemitones * static_cast<float> (dropLevel) / 12.0f);
+        dropped[i] = -dropSemitones * static_cast<float> (dropLevel) / 12.0f;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
+
+    auto filters = formants; // a local copy stays in registers
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float frequency = dropped[i];
 
         const float dt = dsp::phaseIncrement (frequency, sr);
         const float saw = dsp::blepSaw (sawPhase, dt);
@@ -99,10 +112,13 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
         const float x = saw * sawGain + noise * noiseGain;
 
         float vowel = 0.0f;
-        for (size_t j = 0; j < formants.size(); ++j)
-            vowel += formantMix[j] * formants[j].process (x).band * formantK;
+        for (size_t j = 0; j < filters.size(); ++j)
+            vowel += formantMix[j] * filters[j].process (x).band * formantK;
 
         const float y = formantGain * vowel + rawSawGain * saw + subGain * sub * subOctave;
-        out[i] = y * (1.0f - growlDepth * gritLevel);
+        chunk[i] = y * (1.0f - growlDepth * gritLevel);
     }
+
+    formants = filters;
+    std::copy_n (chunk, numSamples, out);
 }
