@@ -103,6 +103,19 @@ namespace fx
             writeIndex = (writeIndex + 1) & mask;
         }
 
+        // Pushes a block: the same as pushing each sample, in two copies around the ring's end.
+        void pushBlock (const float* in, int n) noexcept
+        {
+            while (n > 0)
+            {
+                const int run = std::min (n, size() - writeIndex);
+                std::copy_n (in, run, data.data() + writeIndex);
+                writeIndex = (writeIndex + run) & mask;
+                in += run;
+                n -= run;
+            }
+        }
+
         // The sample pushed `samplesAgo` pushes back; 1 is the newest.
         float ago (int samplesAgo) const noexcept
         {
@@ -123,6 +136,36 @@ namespace fx
         std::vector<float> data;
         int mask = 0;
         int writeIndex = 0;
+    };
+
+    //==============================================================================
+    // A fixed whole-sample delay for blocks: the last `delay` inputs wait in front of the block,
+    // so a block costs three copies instead of a ring access per sample.
+    class BlockDelay
+    {
+    public:
+        void prepare (int delaySamples, int maximumBlockSize)
+        {
+            delay = std::max (0, delaySamples);
+            maximumBlock = std::max (0, maximumBlockSize);
+            buffer.assign ((size_t) (delay + maximumBlock), 0.0f);
+        }
+
+        void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+        // Writes the input delayed to out (which may be the input itself).
+        void process (const float* in, float* out, int n) noexcept
+        {
+            n = std::clamp (n, 0, maximumBlock);
+            std::copy_n (in, n, buffer.data() + delay);
+            std::copy_n (buffer.data(), n, out);
+            std::copy_n (buffer.data() + n, delay, buffer.data()); // forwards, so an overlap is safe
+        }
+
+    private:
+        std::vector<float> buffer;
+        int delay = 0;
+        int maximumBlock = 0;
     };
 
     //==============================================================================

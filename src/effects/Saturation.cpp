@@ -15,25 +15,42 @@ namespace fx
         constexpr double dcBlockerHz = 10.0;
         constexpr double toneLowestHz = 2000.0;
         constexpr double toneStartHz = 20000.0;
-        constexpr int dryDelayHeadroom = 5;
         constexpr float maximumDriveDb = 36.0f;
         constexpr float minimumDriveDb = -120.0f; // below the -100 dB floor where the drive is silent
-    }
 
-    float Saturation::shape (std::int32_t shapeType, float x, float g) noexcept
-    {
-        if (shapeType == transistor)
+        // Flat at +-1 from u = +-1 on, where the cubic meets it (the clamp makes that exact).
+        inline float transistorShape (float x, float g) noexcept
         {
-            const float u = transistorInputScale * g * x;
-            if (u >= 1.0f)
-                return 1.0f;
-            if (u <= -1.0f)
-                return -1.0f;
+            const float u = std::clamp (transistorInputScale * g * x, -1.0f, 1.0f);
             return u * (1.5f - 0.5f * u * u);
         }
 
         // A biased, asymmetric clip with the bias's static offset removed.
-        return softClip (g * x + tubeBias) - tubeBiasOffset;
+        inline float tubeShape (float x, float g) noexcept
+        {
+            return softClip (g * x + tubeBias) - tubeBiasOffset;
+        }
+
+        // Shapes the oversampled block in place with the gain and makeup of each input sample.
+        // Branch-free, so it vectorises.
+        template <typename Shape>
+        void applyShape (float* samples, int numInputSamples, const float* gains, const float* makeups, Shape shape) noexcept
+        {
+            for (int i = 0; i < numInputSamples; ++i)
+            {
+                const float g = gains[i];
+                const float makeup = makeups[i];
+                float* group = samples + oversamplingFactor * i;
+
+                for (int k = 0; k < oversamplingFactor; ++k)
+                    group[k] = shape (group[k], g) * makeup;
+            }
+        }
+    }
+
+    float Saturation::shape (std::int32_t shapeType, float x, float g) noexcept
+    {
+        return shapeType == transistor ? transistorShape (x, g) : tubeShape (x, g);
     }
 
     float Saturation::makeupFor (std::int32_t shapeType, float g) noexcept
@@ -51,8 +68,8 @@ namespace fx
         for (auto* buffer : { &gains, &makeups, &mixes, &ons, &dry[0], &dry[1] })
             buffer->assign ((size_t) blockSize, 0.0f);
 
-        for (auto& line : dryDelays)
-            line.prepare (latencySamples + dryDelayHeadroom);
+        for (auto& delay : dryDelays)
+            delay.prepare (latencySamples, blockSize);
 
         for (auto& filter : toneFilters)
         {
@@ -106,17 +123,32 @@ namespace fx
     void Saturation::delayDry (StereoBlock block) noexcept
     {
         for (int ch = 0; ch < numWorkChannels; ++ch)
-        {
-            const float* in = block.channel (ch);
-            auto& line = dryDelays[(size_t) ch];
-            auto& out = dry[(size_t) ch];
+            dryDelays[(size_t) ch].process (block.channel (ch), dry[(size_t) ch].data(), block.numSamples);
+    }
 
-            for (int i = 0; i < block.numSamples; ++i)
-            {
-                line.push (in[i]);
-                out[(size_t) i] = line.ago (latencySamples + 1);
-            }
+    void Saturation::shapeOversampled (float* samples, int numInputSamples) noexcept
+    {
+        if (type == transistor)
+            applyShape (samples, numInputSamples, gains.data(), makeups.data(), transistorShape);
+        else
+            applyShape (samples, numInputSamples, gains.data(), makeups.data(), tubeShape);
+    }
+
+    // Both channels' tone filters in one loop: two independent chains of one-pole steps overlap.
+    void Saturation::toneFilterOversampled (int numInputSamples) noexcept
+    {
+        auto left = toneFilters[0];
+        auto right = toneFilters[1];
+        float* l = oversampler.oversampled (0);
+        float* r = oversampler.oversampled (1);
+
+        for (int k = 0; k < oversamplingFactor * numInputSamples; ++k)
+        {
+            l[k] = left.lowPass (l[k]);
+            r[k] = right.lowPass (r[k]);
         }
+
+        toneFilters = { left, right };
     }
 
     void Saturation::runWet (StereoBlock block) noexcept
@@ -125,19 +157,14 @@ namespace fx
 
         for (int ch = 0; ch < numWorkChannels; ++ch)
         {
-            float* io = block.channel (ch);
-            oversampler.upsample (ch, io, n);
-            float* samples = oversampler.oversampled (ch);
-            auto& toneFilter = toneFilters[(size_t) ch];
-
-            for (int k = 0; k < oversamplingFactor * n; ++k)
-            {
-                const auto i = (size_t) (k / oversamplingFactor);
-                samples[k] = toneFilter.lowPass (shape (type, samples[k], gains[i]) * makeups[i]);
-            }
-
-            oversampler.downsample (ch, io, n);
+            oversampler.upsample (ch, block.channel (ch), n);
+            shapeOversampled (oversampler.oversampled (ch), n);
         }
+
+        toneFilterOversampled (n);
+
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            oversampler.downsample (ch, block.channel (ch), n);
     }
 
     void Saturation::process (StereoBlock block) noexcept
@@ -154,18 +181,20 @@ namespace fx
         delayDry (block);
         runWet (block);
 
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-        {
-            float* io = block.channel (ch);
-            const auto& dryIn = dry[(size_t) ch];
-            auto& dcBlocker = dcBlockers[(size_t) ch];
+        // Both channels in one loop, so the two DC blockers' chains overlap.
+        auto leftBlocker = dcBlockers[0];
+        auto rightBlocker = dcBlockers[1];
+        const float* dryLeft = dry[0].data();
+        const float* dryRight = dry[1].data();
 
-            for (int i = 0; i < n; ++i)
-            {
-                const float wet = dcBlocker.highPass (io[i]);
-                io[i] = dryIn[(size_t) i] + ons[(size_t) i] * mixes[(size_t) i] * (wet - dryIn[(size_t) i]);
-            }
+        for (int i = 0; i < n; ++i)
+        {
+            const float amount = ons[(size_t) i] * mixes[(size_t) i];
+            block.left[i] = dryLeft[i] + amount * (leftBlocker.highPass (block.left[i]) - dryLeft[i]);
+            block.right[i] = dryRight[i] + amount * (rightBlocker.highPass (block.right[i]) - dryRight[i]);
         }
+
+        dcBlockers = { leftBlocker, rightBlocker };
     }
 
     void Saturation::processIdle (StereoBlock block) noexcept
@@ -180,8 +209,7 @@ namespace fx
             memoryCleared = true;
         }
 
-        delayDry (block);
         for (int ch = 0; ch < numWorkChannels; ++ch)
-            std::copy_n (dry[(size_t) ch].data(), block.numSamples, block.channel (ch));
+            dryDelays[(size_t) ch].process (block.channel (ch), block.channel (ch), block.numSamples);
     }
 }

@@ -37,6 +37,8 @@ namespace fx
         void computeGains (int numSamples) noexcept;
         void delayDry (StereoBlock block) noexcept;
         void runWet (StereoBlock block) noexcept;
+        void shapeOversampled (float* samples, int numInputSamples) noexcept;
+        void toneFilterOversampled (int numInputSamples) noexcept;
 
         double sampleRate = 44100.0;
         int latencySamples = 0;
@@ -52,7 +54,7 @@ namespace fx
         std::vector<float> gains, makeups, mixes, ons;
         std::array<std::vector<float>, numWorkChannels> dry;
 
-        std::array<DelayLine, numWorkChannels> dryDelays;
+        std::array<BlockDelay, numWorkChannels> dryDelays;
         std::array<OnePole, numWorkChannels> toneFilters;
         std::array<OnePole, numWorkChannels> dcBlockers;
 

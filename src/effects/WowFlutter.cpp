@@ -50,18 +50,23 @@ namespace fx
         speed.setTarget (clampSetting (s.wowSpeed, speedRange[0], speedRange[1]));
     }
 
-    // The modulated delay in samples, never below the two-sample minimum.
-    float WowFlutter::nextDelay() noexcept
+    WowFlutter::Motion WowFlutter::motionFor (float a, float v) const noexcept
     {
-        const float a = amount.next();
-        const float v = speed.next();
+        const auto sr = static_cast<float> (sampleRate);
+        return { wowHz * v / sr, flutterHz * v / sr, static_cast<int> (sampleRate / (2.0 * v)), v * driftGlidePerSpeed,
+                 depthsFor (a, v) };
+    }
+
+    // The modulated delay in samples, never below the two-sample minimum.
+    float WowFlutter::nextDelay (const Motion& motion) noexcept
+    {
         const auto sr = static_cast<float> (sampleRate);
 
-        dsp::advancePhase (wowPhase, wowHz * v / sr);
-        dsp::advancePhase (flutterPhase, flutterHz * v / sr);
-        const float d = drift.next (generator, static_cast<int> (sampleRate / (2.0 * v)), v * driftGlidePerSpeed);
+        dsp::advancePhase (wowPhase, motion.wowIncrement);
+        dsp::advancePhase (flutterPhase, motion.flutterIncrement);
+        const float d = drift.next (generator, motion.driftHold, motion.driftGlide);
 
-        const auto depths = depthsFor (a, v);
+        const auto& depths = motion.depths;
         const float swing = (wowSineShare * dsp::sineLookup (wowPhase) + wowDriftShare * d) * depths.wow
                           + dsp::sineLookup (flutterPhase) * depths.flutter;
         return (depths.wow + depths.flutter) * baseDelayDepths * sr + minimumDelay + swing * sr;
@@ -69,10 +74,16 @@ namespace fx
 
     void WowFlutter::process (StereoBlock block) noexcept
     {
+        // While the amount and speed hold still, their motion is worked out once for the block.
+        const bool steady = ! amount.isRamping() && ! speed.isRamping();
+        const auto steadyMotion = motionFor (amount.getCurrent(), speed.getCurrent());
+
         for (int i = 0; i < block.numSamples; ++i)
         {
             const float on = onSwitch.next();
-            const float delay = nextDelay();
+            const float a = amount.next();
+            const float v = speed.next();
+            const float delay = nextDelay (steady ? steadyMotion : motionFor (a, v));
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
             {
@@ -92,7 +103,6 @@ namespace fx
 
         // Keep recording, so the delay holds recent audio when the device is switched on.
         for (int ch = 0; ch < numWorkChannels; ++ch)
-            for (int i = 0; i < block.numSamples; ++i)
-                lines[(size_t) ch].push (block.channel (ch)[i]);
+            lines[(size_t) ch].pushBlock (block.channel (ch), block.numSamples);
     }
 }

@@ -29,7 +29,17 @@ namespace fx
         static constexpr std::uint32_t seed = 0x3A3A;
 
     private:
-        float nextDelay() noexcept;
+        // What the amount and speed make of each sample: phase steps, drift timing and depths.
+        struct Motion
+        {
+            float wowIncrement, flutterIncrement;
+            int driftHold;
+            float driftGlide;
+            Depths depths;
+        };
+
+        Motion motionFor (float amountValue, float speedValue) const noexcept;
+        float nextDelay (const Motion& motion) noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;

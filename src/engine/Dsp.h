@@ -15,11 +15,14 @@ namespace dsp
     // Sine over one cycle in 2048 steps, with two guard entries for interpolation.
     inline constexpr int sineTableSize = 2048;
 
+    // One cycle of a periodic wave in sineTableSize steps, with two guard entries for interpolation.
+    using CycleTable = std::array<float, sineTableSize + 2>;
+
     // Built when the program loads: a lookup never waits for it, nor checks whether it is there
     // (a first-use check inside the hot loops would keep their state out of registers).
-    extern const std::array<float, sineTableSize + 2> sineTableValues;
+    extern const CycleTable sineTableValues;
 
-    const std::array<float, sineTableSize + 2>& sineTable();
+    const CycleTable& sineTable();
 
     // The part of x above its floor, in 0..1.
     inline float fraction (float x) noexcept
@@ -27,10 +30,10 @@ namespace dsp
         return x - std::floor (x);
     }
 
-    // Sine of a phase in cycles (any real value; only the fraction counts).
-    inline float sineLookup (float phase) noexcept
+    // A cycle table read at a phase in cycles (any real value; only the fraction counts), with
+    // linear interpolation.
+    inline float cycleLookup (const CycleTable& table, float phase) noexcept
     {
-        const auto& table = sineTableValues;
         float q = fraction (phase) * static_cast<float> (sineTableSize);
 
         // A NaN or infinite phase must not index outside the table.
@@ -39,6 +42,12 @@ namespace dsp
 
         const int i = static_cast<int> (q);
         return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * (q - static_cast<float> (i));
+    }
+
+    // Sine of a phase in cycles.
+    inline float sineLookup (float phase) noexcept
+    {
+        return cycleLookup (sineTableValues, phase);
     }
 
     //==============================================================================
