@@ -19,16 +19,22 @@ namespace fx
         return std::max (minimumBandRatio * lowCutHz, highCutHz);
     }
 
-    void AmRadio::ChannelFilters::tune (float lo, float hi, float sr) noexcept
+    void AmRadio::StereoFilter::reset() noexcept
     {
-        for (auto& f : highPasses)
-            f.setCutoff (lo, sr, butterworthK);
-        for (auto& f : lowPasses)
-            f.setCutoff (hi, sr, butterworthK);
-        honk.setCutoff (std::sqrt (lo * hi), sr, honkK);
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            ic1[ch] = ic2[ch] = 0.0f;
     }
 
-    void AmRadio::ChannelFilters::reset() noexcept
+    void AmRadio::Filters::tune (float lo, float hi, float sr) noexcept
+    {
+        for (auto& f : highPasses)
+            f.tuning.setCutoff (lo, sr, butterworthK);
+        for (auto& f : lowPasses)
+            f.tuning.setCutoff (hi, sr, butterworthK);
+        honk.tuning.setCutoff (std::sqrt (lo * hi), sr, honkK);
+    }
+
+    void AmRadio::Filters::reset() noexcept
     {
         for (auto& f : highPasses)
             f.reset();
@@ -43,8 +49,7 @@ namespace fx
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &lowCut, &highCut, &honk, &mix })
             smoother->prepare (sampleRate, parameterRampSeconds, true);
-        for (auto& f : filters)
-            f.reset();
+        filters.reset();
     }
 
     void AmRadio::setTargets (const FxSettings& s) noexcept
@@ -61,8 +66,9 @@ namespace fx
     {
         lowCut.skip (block.numSamples);
         highCut.skip (block.numSamples);
-        for (auto& f : filters)
-            f.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
+        filters.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
+
+        auto f = filters; // a local copy stays in registers while the block is written
 
         for (int i = 0; i < block.numSamples; ++i)
         {
@@ -70,23 +76,28 @@ namespace fx
             const float wetAmount = mix.next() * onSwitch.next();
             const float drive = 1.0f + honkDrive * honkAmount;
 
+            float x[numWorkChannels], b[numWorkChannels];
+            for (int ch = 0; ch < numWorkChannels; ++ch)
+                b[ch] = x[ch] = block.channel (ch)[i];
+
+            for (auto& hp : f.highPasses)
+                for (int ch = 0; ch < numWorkChannels; ++ch)
+                    b[ch] = hp.tuning.step (b[ch], hp.ic1[ch], hp.ic2[ch]).high;
+
+            for (auto& lp : f.lowPasses)
+                for (int ch = 0; ch < numWorkChannels; ++ch)
+                    b[ch] = lp.tuning.step (b[ch], lp.ic1[ch], lp.ic2[ch]).low;
+
             for (int ch = 0; ch < numWorkChannels; ++ch)
             {
-                auto& f = filters[(size_t) ch];
-                float& x = block.channel (ch)[i];
-
-                float b = x;
-                for (auto& hp : f.highPasses)
-                    b = hp.process (b).high;
-                for (auto& lp : f.lowPasses)
-                    b = lp.process (b).low;
-
-                const float h = f.honk.process (b).band * honkK;
-                const float pre = (b + h * honkBoost * honkAmount) * drive;
+                const float h = f.honk.tuning.step (b[ch], f.honk.ic1[ch], f.honk.ic2[ch]).band * honkK;
+                const float pre = (b[ch] + h * honkBoost * honkAmount) * drive;
                 const float wet = softClip (pre) / drive * outputGain;
-                x += wetAmount * (wet - x);
+                block.channel (ch)[i] = x[ch] + wetAmount * (wet - x[ch]);
             }
         }
+
+        filters = f;
     }
 
     void AmRadio::processIdle (StereoBlock block) noexcept

@@ -22,11 +22,22 @@ namespace fx
         static float effectiveHighCut (float lowCutHz, float highCutHz) noexcept;
 
     private:
-        struct ChannelFilters
+        // One filter of the radio for both channels: one tuning, a state per channel, so the
+        // channels' identical arithmetic runs side by side.
+        struct StereoFilter
         {
-            std::array<dsp::Svf, 2> highPasses;
-            std::array<dsp::Svf, 2> lowPasses;
-            dsp::Svf honk;
+            dsp::Svf tuning;
+            float ic1[numWorkChannels] {};
+            float ic2[numWorkChannels] {};
+
+            void reset() noexcept;
+        };
+
+        struct Filters
+        {
+            std::array<StereoFilter, 2> highPasses;
+            std::array<StereoFilter, 2> lowPasses;
+            StereoFilter honk;
 
             void tune (float lowCutHz, float highCutHz, float sampleRate) noexcept;
             void reset() noexcept;
@@ -35,6 +46,6 @@ namespace fx
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
         LinearSmoother lowCut, highCut, honk, mix;
-        std::array<ChannelFilters, numWorkChannels> filters;
+        Filters filters;
     };
 }

@@ -183,11 +183,18 @@ namespace dsp
 
         Outputs process (float x) noexcept
         {
-            const float t = x - ic2eq;
-            const float bp = a1 * ic1eq + a2 * t;
-            const float lp = ic2eq + a2 * ic1eq + a3 * t;
-            ic1eq = 2.0f * bp - ic1eq;
-            ic2eq = 2.0f * lp - ic2eq;
+            return step (x, ic1eq, ic2eq);
+        }
+
+        // One step with this tuning on state kept elsewhere: filters that share a tuning (the
+        // channels of an effect) keep their states side by side and step together.
+        Outputs step (float x, float& ic1, float& ic2) const noexcept
+        {
+            const float t = x - ic2;
+            const float bp = a1 * ic1 + a2 * t;
+            const float lp = ic2 + a2 * ic1 + a3 * t;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
             return { lp, bp, x - k * bp - lp };
         }
     };
