@@ -50,6 +50,23 @@ namespace dsp
         return cycleLookup (sineTableValues, phase);
     }
 
+    // Sine of a phase in cycles from a polynomial, within 2.5e-7 of the exact sine (the table
+    // lookup is within about 1.2e-6). Branch-free and without table reads, so a loop of them
+    // vectorises: the oscillators gather their phases first and take the sines in one pass.
+    // Phases are meant to be small (a few cycles); a NaN phase gives 0.
+    inline float fastSine (float phase) noexcept
+    {
+        constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to a whole number
+        const float nearest = (phase + roundingShift) - roundingShift;
+        const float r = phase - nearest;               // -0.5..0.5 cycles
+        const float a = std::abs (r);
+        const float b = std::max (0.0f, std::min (a, 0.5f - a)); // folded onto 0..0.25
+        const float b2 = b * b;
+        const float s = b * (6.283185005187988f + b2 * (-41.34165573120117f + b2 * (81.60100555419922f
+                                                 + b2 * (-76.54985809326172f + b2 * 39.53731918334961f))));
+        return std::copysign (s, r);
+    }
+
     //==============================================================================
     // 2^x within 2.5e-7 of the exact value (relative; a float holds about 6e-8), for the pitch
     // and sweep exponentials that run per sample: a pitch from it is off by less than 0.001 cent.
@@ -72,6 +89,20 @@ namespace dsp
         float scale;
         std::memcpy (&scale, &exponentBits, sizeof (scale));
         return p * scale;
+    }
+
+    // tan(x) for x in 0..pi/2 within 2e-6 (relative), for filter tunings: an odd polynomial up to
+    // pi/4 and the reciprocal of the complement above, so no library call.
+    inline float fastTan (float x) noexcept
+    {
+        constexpr float quarterPi = 0.78539816339744831f;
+        constexpr float halfPi = 1.5707963267948966f;
+        const bool upper = x > quarterPi;
+        const float r = upper ? halfPi - x : x;
+        const float r2 = r * r;
+        const float p = r * (1.0f + r2 * (0.33333078026771545f + r2 * (0.13339878618717194f + r2 * (0.05335000902414322f
+                              + r2 * (0.02459791861474514f + r2 * (0.002900294493883848f + r2 * 0.0094956886023283f))))));
+        return upper ? 1.0f / p : p;
     }
 
     //==============================================================================
@@ -117,10 +148,11 @@ namespace dsp
 
     inline constexpr float maxPhaseIncrement = 0.45f;
 
-    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency).
+    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency). It
+    // multiplies by the sample period, which loops compute once, instead of dividing per sample.
     inline float phaseIncrement (float frequency, float sampleRate) noexcept
     {
-        const float dt = frequency / sampleRate;
+        const float dt = frequency * (1.0f / sampleRate);
         return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
     }
 
@@ -172,7 +204,7 @@ namespace dsp
         {
             float fc = cutoffHz < 10.0f ? 10.0f : cutoffHz;
             fc = std::fmin (fc, 0.49f * sampleRate);
-            g = std::tan (pi * fc / sampleRate);
+            g = fastTan (pi * fc / sampleRate);
             k = newK;
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
@@ -193,8 +225,14 @@ namespace dsp
             const float t = x - ic2;
             const float bp = a1 * ic1 + a2 * t;
             const float lp = ic2 + a2 * ic1 + a3 * t;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
+
+            // The new states are 2 bp - ic1 and 2 lp - ic2, summed in an order that lets the next
+            // sample start three operations after this one rather than five (the filters of a
+            // voice or an effect run one sample after another, so this chain sets their speed).
+            const float nextIc1 = (2.0f * a1 * ic1 - ic1) + 2.0f * a2 * t;
+            const float nextIc2 = (ic2 + 2.0f * a2 * ic1) + 2.0f * a3 * t;
+            ic1 = nextIc1;
+            ic2 = nextIc2;
             return { lp, bp, x - k * bp - lp };
         }
     };

@@ -57,7 +57,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     filterEnvelope.setSampleRate (sampleRate);
 
     const float sr = static_cast<float> (sampleRate);
-    driftCoefficient = 1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr));
+    drift.coefficient = 1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr));
     stealFadeStep = static_cast<float> (1.0 / (stealFadeSeconds * sampleRate));
 
     // Sources that carry state across notes start from scratch, so playback after a
@@ -69,7 +69,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     organ = {};
     atmosphere = {};
 
-    driftGenerator = seeds.drift;
+    drift.generator = seeds.drift;
     bleeps.seed (seeds.bleep);
     vozaviv.seed (seeds.monster);
     atmosphere.seed (seeds.atmosphere);
@@ -119,8 +119,8 @@ void SynthVoice::start (int newNote, float newVelocity, std::uint32_t newStartOr
         filterEnvelope.reset();
         currentPitch = targetPitch;
         vibratoPhase = 0.0f;
-        driftValue = 0.0f;
-        driftHold = 0;
+        drift.value = 0.0f;
+        drift.hold = 0;
     }
 
     pitchEnvelopeLevel = 1.0f;
@@ -236,50 +236,50 @@ void SynthVoice::endIfFinished() noexcept
         cut();
 }
 
-void SynthVoice::advanceDrift() noexcept
-{
-    if (driftHold < 2)
-    {
-        driftTarget = dsp::bipolarNoise (driftGenerator);
-        const float u = dsp::bipolarNoise (driftGenerator);
-        // A new target every 1/6 s to 1/2 s.
-        driftHold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * static_cast<float> (sampleRate) / 3.0f));
-    }
-    else
-    {
-        --driftHold;
-    }
-
-    driftValue += (driftTarget - driftValue) * driftCoefficient;
-}
-
 void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                               const VoiceModulation& modulation) noexcept
 {
-    const float vibratoIncrement = params[SmoothedParam::vibratoRate] / static_cast<float> (sampleRate);
+    const float sr = static_cast<float> (sampleRate);
+    const float vibratoIncrement = params[SmoothedParam::vibratoRate] / sr;
     const float vibratoDepth = params[SmoothedParam::vibratoDepth];
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
-    // Octaves above A4 per sample; the exponentials follow in one loop the compiler vectorises.
-    float octaves[maxChunk];
-
+    // The vibrato's phases and delay ramp first, then its sines in one vectorised pass.
+    float vibrato[maxChunk], ramps[maxChunk];
     for (int i = 0; i < numSamples; ++i)
     {
         dsp::advancePhase (vibratoPhase, vibratoIncrement);
         vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
-        const float vibrato = dsp::sineLookup (vibratoPhase);
+        vibrato[i] = vibratoPhase;
+        ramps[i] = vibratoDelayRamp;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        vibrato[i] = dsp::fastSine (vibrato[i]);
 
-        advanceDrift();
-        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+    // Octaves above A4 per sample; the exponentials follow in one vectorised loop. The states
+    // are local copies, which stay in registers.
+    float octaves[maxChunk];
+    auto wander = drift;
+    float pitchNow = currentPitch;
+    float envelopeLevel = pitchEnvelopeLevel;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float driftValue = wander.next (sr);
+        pitchNow += (targetPitch - pitchNow) * glideCoefficient;
 
         // Controller vibrato is never delayed.
-        const float cents = (vibratoDelayRamp * vibratoDepth + modulation.vibratoCents) * vibrato + driftCents * driftValue;
-        const float pitch = currentPitch + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * pitchEnvelopeLevel;
-        pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
+        const float cents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * vibrato[i] + driftCents * driftValue;
+        const float pitch = pitchNow + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * envelopeLevel;
+        envelopeLevel *= pitchEnvelopeCoefficient;
 
         octaves[i] = (pitch - 69.0f) / 12.0f;
     }
+
+    drift = wander;
+    currentPitch = pitchNow;
+    pitchEnvelopeLevel = envelopeLevel;
 
     for (int i = 0; i < numSamples; ++i)
         frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
@@ -343,7 +343,7 @@ void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, con
                           + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
                           + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
                           + modulation.filterOctaves;
-    const float cutoff = params[SmoothedParam::filterCutoff] * std::exp2 (octaves);
+    const float cutoff = params[SmoothedParam::filterCutoff] * dsp::fastExp2 (octaves);
 
     const float resonance = params[SmoothedParam::filterResonance];
     const float k = resonance < 0.0f ? maxResonanceK : maxResonanceK - resonanceKRange * std::min (resonance, 1.0f);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/Dsp.h"
@@ -77,7 +78,6 @@ private:
     void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
-    void advanceDrift() noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;
@@ -92,11 +92,34 @@ private:
     float vibratoDelayStep = 1.0f;
     float pitchEnvelopeLevel = 0.0f;
     float pitchEnvelopeCoefficient = 0.0f;
-    std::uint32_t driftGenerator = 1;
-    float driftValue = 0.0f;
-    float driftCoefficient = 0.0f;
-    float driftTarget = 0.0f;
-    std::int32_t driftHold = 0;
+    // Slow random pitch wander: a random target held for 1/6 s to 1/2 s at a time, glided to.
+    struct PitchDrift
+    {
+        std::uint32_t generator = 1;
+        float value = 0.0f;       // -1..1
+        float coefficient = 0.0f;
+        float target = 0.0f;
+        std::int32_t hold = 0;    // samples left before a new target
+
+        float next (float sampleRate) noexcept
+        {
+            if (hold < 2)
+            {
+                target = dsp::bipolarNoise (generator);
+                const float u = dsp::bipolarNoise (generator);
+                hold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * sampleRate / 3.0f));
+            }
+            else
+            {
+                --hold;
+            }
+
+            value += (target - value) * coefficient;
+            return value;
+        }
+    };
+
+    PitchDrift drift;
     juce::ADSR ampEnvelope;
     juce::ADSR filterEnvelope;
     dsp::Svf filter;

@@ -20,6 +20,25 @@ TEST (Dsp, sineLookupMatchesTheSineForAnyPhase)
     EXPECT_NEAR (dsp::sineLookup (std::nextafter (1.0f, 0.0f)), 0.0f, 1.0e-5f);
 }
 
+// The oscillators' polynomial sine: within 2.5e-7 of the exact sine over many cycles either side
+// of zero, closer than the table lookup.
+TEST (Dsp, fastSineStaysWithinItsStatedTolerance)
+{
+    double worst = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const float phase = (float) i * 0.0000173f; // about seven cycles each way
+        worst = std::max (worst, std::abs ((double) dsp::fastSine (phase) - std::sin (2.0 * M_PI * (double) phase)));
+    }
+    EXPECT_LT (worst, 2.5e-7);
+
+    for (const float quarter : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.25f })
+        EXPECT_NEAR (dsp::fastSine (quarter), std::sin (2.0 * M_PI * quarter), 2.5e-7) << quarter;
+
+    EXPECT_EQ (dsp::fastSine (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_TRUE (std::abs (dsp::fastSine (1.0e12f)) <= 1.0f);
+}
+
 TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
 {
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
@@ -72,6 +91,20 @@ TEST (Dsp, fastExp2HoldsOutOfRangeAndNonFiniteInput)
     EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::quiet_NaN()), smallest);
     EXPECT_EQ (dsp::fastExp2 (1000.0f), largest);
     EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::infinity()), largest);
+}
+
+// Filter tunings use a polynomial tangent; over every angle a cutoff can ask for (up to 0.49 of
+// the sample rate) it stays within 2e-6 of the exact one, a cutoff error of a few millionths.
+TEST (Dsp, fastTanStaysWithinItsStatedTolerance)
+{
+    double worst = 0.0;
+    for (int i = 1; i <= 200000; ++i)
+    {
+        const double x = 0.49 * M_PI * (double) i / 200000.0;
+        worst = std::max (worst, std::abs ((double) dsp::fastTan ((float) x) / std::tan ((double) (float) x) - 1.0));
+    }
+    EXPECT_LT (worst, 2.0e-6);
+    EXPECT_EQ (dsp::fastTan (0.0f), 0.0f);
 }
 
 TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)

@@ -62,16 +62,18 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const float bar2 = params[SmoothedParam::organ2];
     const float brassMix = params[SmoothedParam::organBrass];
     numSamples = chunkLength (numSamples);
-    float chunk[maxRenderChunk];
+
+    // The phases and the brass voice, one sample after another; the filter as a local copy, which
+    // stays in registers.
+    float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
+    auto filter = brassFilter;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = frequencies[i];
 
         dsp::advancePhase (organPhase, dsp::phaseIncrement (0.5f * f, sr));
-        const float p = organPhase;
-        const float organ = drawbarGain * (bar16 * dsp::sineLookup (p) + bar8 * dsp::sineLookup (2.0f * p)
-                                           + bar4 * dsp::sineLookup (4.0f * p) + bar2 * dsp::sineLookup (6.0f * p));
+        organPhases[i] = organPhase;
 
         // A 15 ms linear swell, then a settle toward the sustain brightness.
         if (brassAttacking)
@@ -92,12 +94,25 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
         const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droop), sr);
         const float saw1 = dsp::blepSaw (brassSawPhase1, (1.0f + brassDetune) * dt);
         const float saw2 = dsp::blepSaw (brassSawPhase2, (1.0f - brassDetune) * dt);
-        const float brass = brassFilter.process (0.5f * (saw1 + saw2)).low;
+        brass[i] = filter.process (0.5f * (saw1 + saw2)).low;
 
         dsp::advancePhase (tremoloPhase, tremoloIncrement);
-        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::sineLookup (tremoloPhase));
+        tremoloPhases[i] = tremoloPhase;
+    }
 
-        chunk[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
+    brassFilter = filter;
+
+    // The drawbars and the tremolo are sines of those phases, taken in vectorised passes.
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float p = organPhases[i];
+        const float organ = drawbarGain * (bar16 * dsp::fastSine (p) + bar8 * dsp::fastSine (2.0f * p)
+                                           + bar4 * dsp::fastSine (4.0f * p) + bar2 * dsp::fastSine (6.0f * p));
+        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::fastSine (tremoloPhases[i]));
+
+        chunk[i] = (organ + brassMix * (brassGain * brass[i] - organ)) * tremolo;
     }
 
     std::copy_n (chunk, numSamples, out);

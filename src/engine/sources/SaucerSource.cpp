@@ -51,26 +51,33 @@ void SaucerSource::render (const float* frequencies, float* out, int numSamples,
     for (int i = 0; i < numSamples; ++i)
         swept[i] = frequencies[i] * dsp::fastExp2 (swept[i] * sweepRangeOctaves);
 
-    float chunk[maxRenderChunk];
+    // The four oscillators' phases, one sample after another (all advance before they are read).
+    float wobble[maxRenderChunk], carrier[maxRenderChunk], modulator[maxRenderChunk], ringOsc[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float frequency = swept[i];
-
         dsp::advancePhase (wobblePhase, wobbleIncrement);
-        const float wobble = dsp::sineLookup (wobblePhase);
-
         dsp::advancePhase (carrierPhase, dsp::phaseIncrement (frequency, sampleRate));
         dsp::advancePhase (modulatorPhase, dsp::phaseIncrement (ratio * frequency, sampleRate));
-
-        const float modulator = dsp::sineLookup (modulatorPhase);
-        const float indexNow = (wobbleDepth * wobble + 1.0f) * index;
-        const float carrier = dsp::sineLookup (carrierPhase + modulator * indexNow / dsp::twoPi);
-
         dsp::advancePhase (ringPhase, dsp::phaseIncrement (ringDetune * ratio * frequency, sampleRate));
-        const float ringOsc = dsp::sineLookup (ringPhase);
 
-        chunk[i] = outputGain * (carrier + ring * (ringGain * ringOsc * carrier - carrier));
+        wobble[i] = wobblePhase;
+        carrier[i] = carrierPhase;
+        modulator[i] = modulatorPhase;
+        ringOsc[i] = ringPhase;
+    }
+
+    // Then their sines in vectorised passes: the modulator bends the carrier's phase.
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float indexNow = (wobbleDepth * dsp::fastSine (wobble[i]) + 1.0f) * index;
+        const float c = dsp::fastSine (carrier[i] + dsp::fastSine (modulator[i]) * indexNow / dsp::twoPi);
+        const float r = dsp::fastSine (ringOsc[i]);
+
+        chunk[i] = outputGain * (c + ring * (ringGain * r * c - c));
     }
 
     std::copy_n (chunk, numSamples, out);
