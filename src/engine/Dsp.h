@@ -194,6 +194,8 @@ namespace dsp
     {
         float g = 0.0f, k = 2.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
         float ic1eq = 0.0f, ic2eq = 0.0f;
+        // The tuning the coefficients were made for: a filter asked for it again keeps them.
+        float tunedCutoff = -1.0f, tunedRate = 0.0f;
 
         struct Outputs
         {
@@ -202,8 +204,16 @@ namespace dsp
 
         void setCutoff (float cutoffHz, float sampleRate, float newK) noexcept
         {
+            // Held notes and settled controls ask for the same tuning chunk after chunk.
+            if (cutoffHz == tunedCutoff && sampleRate == tunedRate && newK == k)
+                return;
+
+            tunedCutoff = cutoffHz;
+            tunedRate = sampleRate;
+
             float fc = cutoffHz < 10.0f ? 10.0f : cutoffHz;
-            fc = std::fmin (fc, 0.49f * sampleRate);
+            const float ceiling = 0.49f * sampleRate;
+            fc = fc < ceiling ? fc : ceiling; // a NaN cutoff lands on the ceiling
             g = fastTan (pi * fc / sampleRate);
             k = newK;
             a1 = 1.0f / (1.0f + g * (g + k));

@@ -200,34 +200,42 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     tuneFilter (numSamples, params, modulation);
 
     const float gainScale = velocityGain * voiceHeadroom * modulation.level;
-    float gains[maxChunk];
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        float gain = ampEnvelope.getNextSample() * gainScale;
-
-        if (stolen)
-        {
-            stealFade = std::max (0.0f, stealFade - stealFadeStep);
-            gain *= stealFade;
-        }
-
-        gains[i] = gain;
-    }
-
-    // The filter works on a local copy: stores to `out` could otherwise alias its state and
-    // force a reload of every coefficient at every sample.
-    auto svf = filter;
 
     switch (settings.filterMode)
     {
-        case bandPass: for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).band * gains[i]; break;
-        case highPass: for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).high * gains[i]; break;
-        default:       for (int i = 0; i < numSamples; ++i) out[i] += svf.process (source[i]).low * gains[i]; break;
+        case bandPass: filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
+        case highPass: filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
+        default:       filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
+    }
+
+    endIfFinished();
+}
+
+// The filter and the amplifier in one loop, so the filter's sample-to-sample chain overlaps the
+// envelope's work; both run on local copies, because stores to `out` could alias their state.
+template <typename PickOutput>
+void SynthVoice::filterAndAmplify (const float* source, float* out, int numSamples, float gainScale, PickOutput pick) noexcept
+{
+    auto svf = filter;
+    auto envelope = ampEnvelope;
+    float fade = stealFade;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float gain = envelope.getNextSample() * gainScale;
+
+        if (stolen)
+        {
+            fade = std::max (0.0f, fade - stealFadeStep);
+            gain *= fade;
+        }
+
+        out[i] += pick (svf.process (source[i])) * gain;
     }
 
     filter = svf;
-    endIfFinished();
+    ampEnvelope = envelope;
+    stealFade = fade;
 }
 
 void SynthVoice::endIfFinished() noexcept

@@ -78,6 +78,8 @@ private:
     void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    template <typename PickOutput>
+    void filterAndAmplify (const float* source, float* out, int numSamples, float gainScale, PickOutput pick) noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;

@@ -138,6 +138,33 @@ TEST (Dsp, svfCutoffIsHeldBetweenItsFloorAndCeiling)
     }
 }
 
+// The filter keeps its coefficients while asked for the same tuning, and retunes for any change
+// of cutoff, resonance or sample rate.
+TEST (Dsp, svfRetunesOnlyWhenTheTuningChanges)
+{
+    auto fresh = [] (float cutoff, float rate, float k)
+    {
+        dsp::Svf svf;
+        svf.setCutoff (cutoff, rate, k);
+        return svf;
+    };
+
+    dsp::Svf svf;
+    svf.setCutoff (1000.0f, 48000.0f, 1.0f);
+    svf.setCutoff (1000.0f, 48000.0f, 1.0f);
+    EXPECT_EQ (svf.a1, fresh (1000.0f, 48000.0f, 1.0f).a1);
+
+    struct Tuning { float cutoff, rate, k; };
+    for (const auto t : { Tuning { 2000.0f, 48000.0f, 1.0f }, Tuning { 2000.0f, 48000.0f, 0.3f }, Tuning { 2000.0f, 96000.0f, 0.3f } })
+    {
+        svf.setCutoff (t.cutoff, t.rate, t.k);
+        const auto expected = fresh (t.cutoff, t.rate, t.k);
+        EXPECT_EQ (svf.g, expected.g);
+        EXPECT_EQ (svf.k, expected.k);
+        EXPECT_EQ (svf.a1, expected.a1);
+    }
+}
+
 TEST (Dsp, svfBandOutputScaledByKHasUnityGainAtTheCutoff)
 {
     const float sr = 48000.0f, fc = 1000.0f;

@@ -27,7 +27,9 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
     const float sampleRate = static_cast<float> (inputs.sampleRate);
     const float tone = (*inputs.params)[SmoothedParam::thereminTone];
     numSamples = chunkLength (numSamples);
-    float chunk[maxRenderChunk];
+
+    // The phase and the integrated square, one sample after another.
+    float phases[maxRenderChunk], triangles[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -38,11 +40,18 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
                              + dsp::polyBlep (p, dt)
                              - dsp::polyBlep (dsp::fraction (p + 0.5f), dt);
         integrator = integrator * integratorLeak + triangleGain * dt * square;
-
-        const float sine = dsp::sineLookup (p + sineAlignment);
         dsp::advancePhase (phase, dt);
 
-        chunk[i] = sine + (integrator - sine) * tone;
+        phases[i] = p;
+        triangles[i] = integrator;
+    }
+
+    // Then the aligned sine, in one vectorised pass.
+    float chunk[maxRenderChunk];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float sine = dsp::fastSine (phases[i] + sineAlignment);
+        chunk[i] = sine + (triangles[i] - sine) * tone;
     }
 
     std::copy_n (chunk, numSamples, out);
