@@ -127,9 +127,14 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const float geiger = geigerGain * params[SmoothedParam::atmoGeiger];
     const float radar = radarGain * params[SmoothedParam::atmoRadar];
     numSamples = chunkLength (numSamples);
-    float chunk[maxRenderChunk];
 
-    // Five generator draws per sample, always in this order, so every render is reproducible.
+    // Everything but the radar's sine, one sample after another; the filters as local copies,
+    // which stay in registers. Five generator draws per sample, always in this order, so every
+    // render is reproducible.
+    float chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
+    auto drones = droneFilter;
+    auto winds = windFilter;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = frequencies[i];
@@ -138,9 +143,9 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         const float saws = dsp::blepSaw (dronePhase1, (1.0f + droneDetune) * dt)
                          + dsp::blepSaw (dronePhase2, (1.0f - droneDetune) * dt)
                          + dsp::blepSaw (dronePhase3, 0.5f * dt);
-        const float droneOut = droneFilter.process (droneSawGain * saws).low;
+        const float droneOut = drones.process (droneSawGain * saws).low;
 
-        const float windOut = windFilter.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
+        const float windOut = winds.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
 
         const float w = dsp::bipolarNoise (generator);
         staticLow += (w - staticLow) * staticSmoothing;
@@ -174,12 +179,20 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
             echoLevel = echoStartLevel;
 
         dsp::advancePhase (radarPhase, dsp::phaseIncrement (2.0f * f, sr));
-        const float ping = (radarLevel + echoLevel) * dsp::sineLookup (radarPhase);
+        radarPhases[i] = radarPhase;
+        pingLevels[i] = radarLevel + echoLevel;
         radarLevel *= radarDecay;
         echoLevel *= radarDecay;
 
-        chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click + radar * ping;
+        chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click;
     }
+
+    droneFilter = drones;
+    windFilter = winds;
+
+    // The ping, an octave above the note, in one vectorised pass.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] += radar * (pingLevels[i] * dsp::fastSine (radarPhases[i]));
 
     std::copy_n (chunk, numSamples, out);
 
