@@ -253,41 +253,57 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
-    // The vibrato's phases and delay ramp first, then its sines in one vectorised pass.
-    float vibrato[maxChunk], ramps[maxChunk];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        dsp::advancePhase (vibratoPhase, vibratoIncrement);
-        vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
-        vibrato[i] = vibratoPhase;
-        ramps[i] = vibratoDelayRamp;
-    }
-    for (int i = 0; i < numSamples; ++i)
-        vibrato[i] = dsp::fastSine (vibrato[i]);
-
-    // Octaves above A4 per sample; the exponentials follow in one vectorised loop. The states
-    // are local copies, which stay in registers.
-    float octaves[maxChunk];
+    // One sample after another: the vibrato's phase and delay ramp, the drift, the glide and the
+    // pitch envelope, on local copies that stay in registers. A settled glide, a finished delay
+    // ramp or a spent pitch envelope would only add zeros, so their chains are skipped.
+    float vibratoPhases[maxChunk], ramps[maxChunk], octaves[maxChunk];
     auto wander = drift;
+    float phase = vibratoPhase;
+    float ramp = vibratoDelayRamp;
+    const bool rampDone = ramp >= 1.0f;
+    const bool gliding = currentPitch != targetPitch;
+    const bool envelopeLive = pitchEnvelopeLevel != 0.0f;
     float pitchNow = currentPitch;
     float envelopeLevel = pitchEnvelopeLevel;
 
     for (int i = 0; i < numSamples; ++i)
     {
+        dsp::advancePhase (phase, vibratoIncrement);
+        vibratoPhases[i] = phase;
+
+        if (! rampDone)
+            ramp = std::min (1.0f, ramp + vibratoDelayStep);
+        ramps[i] = ramp;
+
         const float driftValue = wander.next (sr);
-        pitchNow += (targetPitch - pitchNow) * glideCoefficient;
 
-        // Controller vibrato is never delayed.
-        const float cents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * vibrato[i] + driftCents * driftValue;
-        const float pitch = pitchNow + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * envelopeLevel;
-        envelopeLevel *= pitchEnvelopeCoefficient;
+        if (gliding)
+            pitchNow += (targetPitch - pitchNow) * glideCoefficient;
 
-        octaves[i] = (pitch - 69.0f) / 12.0f;
+        float pitch = pitchNow + modulation.bendSemitones + driftCents * driftValue * 0.01f;
+
+        if (envelopeLive)
+        {
+            pitch += pitchEnvAmount * envelopeLevel;
+            envelopeLevel *= pitchEnvelopeCoefficient;
+        }
+
+        octaves[i] = pitch;
     }
 
     drift = wander;
+    vibratoPhase = phase;
+    vibratoDelayRamp = ramp;
     currentPitch = pitchNow;
     pitchEnvelopeLevel = envelopeLevel;
+
+    // Then the vibrato's sines and the octaves above A4, in vectorised passes. Controller vibrato
+    // is never delayed.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float vibratoCents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * dsp::fastSine (vibratoPhases[i]);
+        octaves[i] = (octaves[i] + vibratoCents * 0.01f - 69.0f) / 12.0f;
+    }
 
     for (int i = 0; i < numSamples; ++i)
         frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
