@@ -34,13 +34,40 @@ namespace fx
         honk.tuning.setCutoff (std::sqrt (lo * hi), sr, honkK);
     }
 
+    bool AmRadio::StereoFilter::isSilent() const noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            if (ic1[ch] != 0.0f || ic2[ch] != 0.0f)
+                return false;
+        return true;
+    }
+
+    // The filter states settle on tiny values instead of reaching 0; far below hearing they are
+    // ended, so a silent radio can go quiet.
+    void AmRadio::StereoFilter::flushTinyStates() noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            dsp::flushTinyToZero (ic1[ch]);
+            dsp::flushTinyToZero (ic2[ch]);
+        }
+    }
+
     void AmRadio::Filters::reset() noexcept
     {
-        for (auto& f : highPasses)
-            f.reset();
-        for (auto& f : lowPasses)
-            f.reset();
-        honk.reset();
+        forEach (*this, [] (StereoFilter& f) { f.reset(); });
+    }
+
+    bool AmRadio::Filters::isSilent() const noexcept
+    {
+        bool silent = true;
+        forEach (*this, [&silent] (const StereoFilter& f) { silent = silent && f.isSilent(); });
+        return silent;
+    }
+
+    void AmRadio::Filters::flushTinyStates() noexcept
+    {
+        forEach (*this, [] (StereoFilter& f) { f.flushTinyStates(); });
     }
 
     void AmRadio::prepare (double newSampleRate)
@@ -67,6 +94,19 @@ namespace fx
         lowCut.skip (block.numSamples);
         highCut.skip (block.numSamples);
         filters.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
+
+        // Silent filters fed silence give exact silence (the clipper maps 0 to 0): with no voice
+        // sounding there is nothing to do but move the smoothers along.
+        if (isSilent (block) && filters.isSilent())
+        {
+            for (int i = 0; i < block.numSamples; ++i)
+            {
+                honk.next();
+                mix.next();
+                onSwitch.next();
+            }
+            return;
+        }
 
         auto f = filters; // a local copy stays in registers while the block is written
 
@@ -98,6 +138,7 @@ namespace fx
         }
 
         filters = f;
+        filters.flushTinyStates();
     }
 
     void AmRadio::processIdle (StereoBlock block) noexcept

@@ -31,6 +31,8 @@ namespace fx
             float ic2[numWorkChannels] {};
 
             void reset() noexcept;
+            bool isSilent() const noexcept;
+            void flushTinyStates() noexcept;
         };
 
         struct Filters
@@ -41,6 +43,19 @@ namespace fx
 
             void tune (float lowCutHz, float highCutHz, float sampleRate) noexcept;
             void reset() noexcept;
+            bool isSilent() const noexcept;
+            void flushTinyStates() noexcept;
+
+            // Calls f on every filter of the radio (const or not, as the filters are).
+            template <typename Self, typename Function>
+            static void forEach (Self& self, Function&& f)
+            {
+                for (auto& filter : self.highPasses)
+                    f (filter);
+                for (auto& filter : self.lowPasses)
+                    f (filter);
+                f (self.honk);
+            }
         };
 
         double sampleRate = 44100.0;

@@ -26,6 +26,20 @@ namespace fx
 
     inline constexpr int numWorkChannels = 2;
 
+    // True when every sample is exactly zero (a max reduction, which vectorises).
+    inline bool isSilent (const float* samples, int numSamples) noexcept
+    {
+        float loudest = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            loudest = std::max (loudest, std::abs (samples[i]));
+        return loudest == 0.0f;
+    }
+
+    inline bool isSilent (const StereoBlock& block) noexcept
+    {
+        return isSilent (block.left, block.numSamples) && isSilent (block.right, block.numSamples);
+    }
+
     //==============================================================================
     // Holds a setting inside the range the device is built for (NaN lands on the lower end), so bad
     // input can never reach a delay index or a division.
@@ -152,6 +166,9 @@ namespace fx
         }
 
         void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+        // Nothing but silence waits in the delay.
+        bool isSilent() const noexcept { return fx::isSilent (buffer.data(), delay); }
 
         // Writes the input delayed to out (which may be the input itself).
         void process (const float* in, float* out, int n) noexcept

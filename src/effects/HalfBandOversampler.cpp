@@ -44,6 +44,14 @@ namespace fx
         std::fill (samples.begin(), samples.end(), 0.0f);
     }
 
+    bool HalfBandOversampler::History::isSilent() const noexcept
+    {
+        for (int i = 0; i < length; ++i)
+            if (samples[(size_t) i] != 0.0f)
+                return false;
+        return true;
+    }
+
     void HalfBandOversampler::History::keepNewest (int n) noexcept
     {
         std::copy_n (samples.data() + n, length, samples.data());
@@ -93,6 +101,16 @@ namespace fx
                 for (auto& h : *histories)
                     h.clear();
         }
+    }
+
+    bool HalfBandOversampler::isSilent() const noexcept
+    {
+        for (const auto& c : channels)
+            for (const auto* histories : { &c.upHistory, &c.downEven, &c.downOdd })
+                for (const auto& h : *histories)
+                    if (! h.isSilent())
+                        return false;
+        return true;
     }
 
     void HalfBandOversampler::upsampleStage (const HalfBandFilter& filter, History& history, const float* input, int n,

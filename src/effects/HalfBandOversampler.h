@@ -23,6 +23,8 @@ namespace fx
         // samples; clears every filter memory. The only place it allocates.
         void prepare (int maximumBlockSize);
         void reset() noexcept;
+        // Every filter memory holds silence, so silence in gives silence out.
+        bool isSilent() const noexcept;
 
         // Whole samples of delay through up- and downsampling, at the input rate.
         int getLatencySamples() const noexcept { return latencySamples; }
@@ -57,6 +59,7 @@ namespace fx
 
             void prepare (int historyLength, int maximumBlock);
             void clear() noexcept;
+            bool isSilent() const noexcept;
             // After a block of n new samples: keep the newest `length` in front.
             void keepNewest (int n) noexcept;
             float* newest() noexcept { return samples.data() + length; }

@@ -167,13 +167,39 @@ namespace fx
             oversampler.downsample (ch, block.channel (ch), n);
     }
 
+    // Silence in every filter memory and in the dry delay: silence in gives exact silence out
+    // (both shapes map 0 to 0).
+    bool Saturation::holdsOnlySilence() const noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            if (toneFilters[(size_t) ch].state != 0.0f || dcBlockers[(size_t) ch].state != 0.0f || ! dryDelays[(size_t) ch].isSilent())
+                return false;
+
+        return oversampler.isSilent();
+    }
+
+    // The one-pole states settle on tiny values instead of reaching 0; far below hearing they are
+    // ended, so a silent device can go quiet.
+    void Saturation::flushTinyStates() noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            dsp::flushTinyToZero (toneFilters[(size_t) ch].state);
+            dsp::flushTinyToZero (dcBlockers[(size_t) ch].state);
+        }
+    }
+
     void Saturation::process (StereoBlock block) noexcept
     {
-        memoryCleared = false;
         const int n = block.numSamples;
         computeGains (n);
-
         tone.skip (n);
+
+        // With no voice sounding the device would only turn silence into silence.
+        if (isSilent (block) && holdsOnlySilence())
+            return;
+
+        memoryCleared = false;
         const double toneHz = toneLowestHz * std::pow (10.0, (double) tone.getCurrent());
         for (auto& filter : toneFilters)
             filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
@@ -195,6 +221,7 @@ namespace fx
         }
 
         dcBlockers = { leftBlocker, rightBlocker };
+        flushTinyStates();
     }
 
     void Saturation::processIdle (StereoBlock block) noexcept

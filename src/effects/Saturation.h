@@ -39,6 +39,8 @@ namespace fx
         void runWet (StereoBlock block) noexcept;
         void shapeOversampled (float* samples, int numInputSamples) noexcept;
         void toneFilterOversampled (int numInputSamples) noexcept;
+        bool holdsOnlySilence() const noexcept;
+        void flushTinyStates() noexcept;
 
         double sampleRate = 44100.0;
         int latencySamples = 0;
