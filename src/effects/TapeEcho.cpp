@@ -45,9 +45,8 @@ namespace fx
             smoother->prepare (sampleRate, parameterRampSeconds, true);
 
         smoothedDelay = 0.0;
-        wowPhase = 0.0f;
-        drift.reset();
-        generator = seed;
+        wander = {};
+        wander.generator = seed;
         idle = true;
     }
 
@@ -66,12 +65,12 @@ namespace fx
     }
 
     // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
-    float TapeEcho::modulation (float degradeAmount) noexcept
+    float TapeEcho::Wander::next (float degradeAmount, float sampleRate, int driftHold) noexcept
     {
-        dsp::advancePhase (wowPhase, wowHz / static_cast<float> (sampleRate));
+        dsp::advancePhase (wowPhase, wowHz / sampleRate);
         const float w = dsp::sineLookup (wowPhase);
         const float d = drift.next (generator, driftHold, driftGlide);
-        return degradeAmount * modulationSeconds * static_cast<float> (sampleRate) * (wowShare * w + driftShare * d);
+        return degradeAmount * modulationSeconds * sampleRate * (wowShare * w + driftShare * d);
     }
 
     void TapeEcho::process (StereoBlock block) noexcept
@@ -87,18 +86,28 @@ namespace fx
         for (auto& c : channels)
             c.degradeLowPass.setCutoff (degradeHz, sampleRate);
 
-        const float tapOffset = tapOffsetSeconds * static_cast<float> (sampleRate);
+        const auto sr = static_cast<float> (sampleRate);
+        const float tapOffset = tapOffsetSeconds * sr;
+
+        // Everything that changes per sample works on local copies: stores to the block and to the
+        // delay lines could alias the members and would keep them out of registers.
+        auto onFade = onSwitch;
+        auto feedbackRamp = feedback, degradeRamp = degrade, mixRamp = mix, timeRamp = time;
+        OnePole highPasses[numWorkChannels] = { channels[0].feedbackHighPass, channels[1].feedbackHighPass };
+        OnePole lowPasses[numWorkChannels] = { channels[0].degradeLowPass, channels[1].degradeLowPass };
+        auto motion = wander;
+        double delaySamples = smoothedDelay;
 
         for (int i = 0; i < block.numSamples; ++i)
         {
-            const float on = onSwitch.next();
-            const float fb = feedback.next();
-            const float deg = degrade.next();
-            const float wet = mix.next() * on;
-            smoothedDelay += (samplesFor (time.next()) - smoothedDelay) * delayGlide;
+            const float on = onFade.next();
+            const float fb = feedbackRamp.next();
+            const float deg = degradeRamp.next();
+            const float wet = mixRamp.next() * on;
+            delaySamples += (samplesFor (timeRamp.next()) - delaySamples) * delayGlide;
 
-            const float m = modulation (deg);
-            const auto delay = static_cast<float> (smoothedDelay);
+            const float m = motion.next (deg, sr, driftHold);
+            const auto delay = static_cast<float> (delaySamples);
             const float delays[numWorkChannels] = {
                 std::max (minimumDelay, delay + m + tapOffset),
                 std::max (minimumDelay, rightDelayRatio * delay + m + tapOffset)
@@ -107,18 +116,31 @@ namespace fx
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
             {
-                auto& c = channels[(size_t) ch];
+                auto& line = channels[(size_t) ch].line;
                 float& x = block.channel (ch)[i];
 
-                const float tap = c.line.readCubic (delays[ch]);
-                const float darkened = c.degradeLowPass.lowPass (c.feedbackHighPass.highPass (tap));
+                const float tap = line.readCubic (delays[ch]);
+                const float darkened = lowPasses[ch].lowPass (highPasses[ch].highPass (tap));
                 const float saturated = softClip (darkened * drive) / drive;
-                const float hiss = dsp::bipolarNoise (generator) * deg * hissLevel;
+                const float hiss = dsp::bipolarNoise (motion.generator) * deg * hissLevel;
 
-                c.line.push (x * on + fb * (saturated + hiss));
+                line.push (x * on + fb * (saturated + hiss));
                 x += tap * wet;
             }
         }
+
+        onSwitch = onFade;
+        feedback = feedbackRamp;
+        degrade = degradeRamp;
+        mix = mixRamp;
+        time = timeRamp;
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            channels[(size_t) ch].feedbackHighPass = highPasses[ch];
+            channels[(size_t) ch].degradeLowPass = lowPasses[ch];
+        }
+        wander = motion;
+        smoothedDelay = delaySamples;
     }
 
     void TapeEcho::eraseMemory() noexcept

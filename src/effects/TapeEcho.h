@@ -31,7 +31,6 @@ namespace fx
         };
 
         double samplesFor (float milliseconds) const noexcept;
-        float modulation (float degrade) noexcept;
         void eraseMemory() noexcept;
 
         double sampleRate = 44100.0;
@@ -43,10 +42,20 @@ namespace fx
         // stall short of a new time.
         double smoothedDelay = 0.0;
         double delayGlide = 0.0;
-        float wowPhase = 0.0f;
-        RandomDrift drift;
+        // The tape's slow wow and random drift, and the noise generator the drift and the hiss
+        // draw from.
+        struct Wander
+        {
+            float wowPhase = 0.0f;
+            RandomDrift drift;
+            std::uint32_t generator = seed;
+
+            // The delay's wander in samples for this sample.
+            float next (float degradeAmount, float sampleRate, int driftHold) noexcept;
+        };
+
+        Wander wander;
         int driftHold = 0;
-        std::uint32_t generator = seed;
         bool idle = true;
     };
 }

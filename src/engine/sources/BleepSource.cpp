@@ -58,7 +58,11 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
     numSamples = chunkLength (numSamples);
-    float chunk[maxRenderChunk];
+
+    // Everything but the tone's sine, one sample after another; the filter as a local copy, which
+    // stays in registers.
+    float chunk[maxRenderChunk], tonePhases[maxRenderChunk], gates[maxRenderChunk];
+    auto filter = noiseFilter;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -78,11 +82,16 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
         gateLevel += (gateTarget - gateLevel) * gateCoefficient;
 
         dsp::advancePhase (tonePhase, dsp::phaseIncrement (frequencies[i] * pitchRatio, sampleRate));
-        const float tone = dsp::sineLookup (tonePhase) * gateLevel;
-        const float noise = noiseFilter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band;
-
-        chunk[i] = tone * toneGain + noise * noiseGain;
+        tonePhases[i] = tonePhase;
+        gates[i] = gateLevel;
+        chunk[i] = filter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band * noiseGain;
     }
+
+    noiseFilter = filter;
+
+    // The gated tone in one vectorised pass.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] = dsp::fastSine (tonePhases[i]) * gates[i] * toneGain + chunk[i];
 
     std::copy_n (chunk, numSamples, out);
 }

@@ -81,8 +81,10 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
 
-    auto filters = formants; // a local copy stays in registers
-    float chunk[maxRenderChunk];
+    // Everything but the sub octave's sine, one sample after another; the filters as a local
+    // copy, which stays in registers.
+    auto filters = formants;
+    float chunk[maxRenderChunk], subPhases[maxRenderChunk], growl[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -92,7 +94,7 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
         const float saw = dsp::blepSaw (sawPhase, dt);
 
         dsp::advancePhase (subPhase, 0.5f * dt);
-        const float subOctave = dsp::sineLookup (subPhase);
+        subPhases[i] = subPhase;
 
         const float noise = dsp::bipolarNoise (generator);
 
@@ -115,10 +117,15 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
         for (size_t j = 0; j < filters.size(); ++j)
             vowel += formantMix[j] * filters[j].process (x).band * formantK;
 
-        const float y = formantGain * vowel + rawSawGain * saw + subGain * sub * subOctave;
-        chunk[i] = y * (1.0f - growlDepth * gritLevel);
+        chunk[i] = formantGain * vowel + rawSawGain * saw;
+        growl[i] = 1.0f - growlDepth * gritLevel;
     }
 
     formants = filters;
+
+    // The sub octave in one vectorised pass, then the growl.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] = (chunk[i] + subGain * sub * dsp::fastSine (subPhases[i])) * growl[i];
+
     std::copy_n (chunk, numSamples, out);
 }
