@@ -68,13 +68,21 @@ namespace fx
     {
         float state = 0.0f;
         float coefficient = 0.0f;
+        float retain = 1.0f; // 1 - coefficient
 
-        void setCutoff (double cutoffHz, double sampleRate) noexcept { coefficient = onePoleCoefficient (cutoffHz, sampleRate); }
+        void setCutoff (double cutoffHz, double sampleRate) noexcept
+        {
+            coefficient = onePoleCoefficient (cutoffHz, sampleRate);
+            retain = 1.0f - coefficient;
+        }
+
         void reset() noexcept { state = 0.0f; }
 
+        // state + (x - state) c, arranged as state (1 - c) + x c: each sample waits for one
+        // multiply and one add of the previous one instead of a subtract, a multiply and an add.
         float lowPass (float x) noexcept
         {
-            state += (x - state) * coefficient;
+            state = state * retain + x * coefficient;
             return state;
         }
 

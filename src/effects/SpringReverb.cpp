@@ -76,7 +76,7 @@ namespace fx
             lines[(size_t) spring].prepare (length + delayHeadroom);
         }
 
-        highPassCoefficient = onePoleCoefficient (springHighPassHz, sampleRate);
+        highPassShape.setCutoff (springHighPassHz, sampleRate);
 
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &decay, &tone, &boing, &mix })
@@ -103,7 +103,7 @@ namespace fx
             smoother->skip (block.numSamples);
 
         const double decaySeconds = std::max (decay.getCurrent(), shortestDecaySeconds);
-        toneCoefficient = onePoleCoefficient (toneLowestHz * std::pow (toneRatio, (double) tone.getCurrent()), sampleRate);
+        toneShape.setCutoff (toneLowestHz * std::pow (toneRatio, (double) tone.getCurrent()), sampleRate);
         const float allPassCoefficient = leastDispersion + dispersionRange * boing.getCurrent();
 
         // The loop loses 60 dB in the decay time.
@@ -132,10 +132,11 @@ namespace fx
             PerSpring out;
             for (int spring = 0; spring < numSprings; ++spring)
             {
+                // The one-pole steps of OnePole, on the springs' states side by side.
                 float& toneState = toneStates.v[spring];
                 float& highPassState = highPassStates.v[spring];
-                toneState += (dispersed.v[spring] - toneState) * toneCoefficient;
-                highPassState += (toneState - highPassState) * highPassCoefficient;
+                toneState = toneState * toneShape.retain + dispersed.v[spring] * toneShape.coefficient;
+                highPassState = highPassState * highPassShape.retain + toneState * highPassShape.coefficient;
                 out.v[spring] = toneState - highPassState;
             }
 

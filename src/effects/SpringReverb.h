@@ -66,8 +66,7 @@ namespace fx
         PerSpring feedbackGains;
         AllPassWavefront allPasses;
         PerSpring toneStates, highPassStates;
-        float toneCoefficient = 0.0f;
-        float highPassCoefficient = 0.0f; // 80 Hz
+        OnePole toneShape, highPassShape; // the springs' shared coefficients (80 Hz for the high pass)
 
         bool idle = true;
     };
