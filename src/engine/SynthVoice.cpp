@@ -57,7 +57,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     filterEnvelope.setSampleRate (sampleRate);
 
     const float sr = static_cast<float> (sampleRate);
-    drift.coefficient = 1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr));
+    drift.prepare (1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr)));
     stealFadeStep = static_cast<float> (1.0 / (stealFadeSeconds * sampleRate));
 
     // Sources that carry state across notes start from scratch, so playback after a
@@ -244,6 +244,52 @@ void SynthVoice::endIfFinished() noexcept
         cut();
 }
 
+void SynthVoice::PitchDrift::prepare (float newCoefficient) noexcept
+{
+    coefficient = newCoefficient;
+    for (size_t k = 0; k < retainPowers.size(); ++k)
+        retainPowers[k] = static_cast<float> (std::pow (1.0 - (double) coefficient, (double) k));
+}
+
+void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, maxChunk);
+
+    // The target of each sample: a new one every 1/6 s to 1/2 s.
+    float targets[maxChunk];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (hold < 2)
+        {
+            target = dsp::bipolarNoise (generator);
+            const float u = dsp::bipolarNoise (generator);
+            hold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * sampleRate / 3.0f));
+        }
+        else
+        {
+            --hold;
+        }
+
+        targets[i] = target;
+    }
+
+    // The glide, one stretch of constant target at a time.
+    for (int start = 0; start < numSamples;)
+    {
+        const float goal = targets[start];
+        int end = start + 1;
+        while (end < numSamples && targets[end] == goal)
+            ++end;
+
+        const float distance = value - goal;
+        for (int k = 0; k < end - start; ++k)
+            values[start + k] = goal + distance * retainPowers[(size_t) k + 1];
+
+        value = values[end - 1];
+        start = end;
+    }
+}
+
 void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                               const VoiceModulation& modulation) noexcept
 {
@@ -253,56 +299,51 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
-    // One sample after another: the vibrato's phase and delay ramp, the drift, the glide and the
-    // pitch envelope, on local copies that stay in registers. A settled glide, a finished delay
-    // ramp or a spent pitch envelope would only add zeros, so their chains are skipped.
-    float vibratoPhases[maxChunk], ramps[maxChunk], octaves[maxChunk];
-    auto wander = drift;
-    float phase = vibratoPhase;
-    float ramp = vibratoDelayRamp;
-    const bool rampDone = ramp >= 1.0f;
-    const bool gliding = currentPitch != targetPitch;
-    const bool envelopeLive = pitchEnvelopeLevel != 0.0f;
-    float pitchNow = currentPitch;
-    float envelopeLevel = pitchEnvelopeLevel;
+    float drifts[maxChunk], vibratoPhases[maxChunk], ramps[maxChunk], octaves[maxChunk];
+    drift.fill (drifts, numSamples, sr);
 
+    // The vibrato's phase, which wraps at most once in a chunk, in closed form.
     for (int i = 0; i < numSamples; ++i)
     {
-        dsp::advancePhase (phase, vibratoIncrement);
-        vibratoPhases[i] = phase;
+        const float p = vibratoPhase + static_cast<float> (i + 1) * vibratoIncrement;
+        vibratoPhases[i] = p >= 1.0f ? p - 1.0f : p;
+    }
+    if (numSamples > 0)
+        vibratoPhase = vibratoPhases[numSamples - 1];
 
-        if (! rampDone)
-            ramp = std::min (1.0f, ramp + vibratoDelayStep);
-        ramps[i] = ramp;
-
-        const float driftValue = wander.next (sr);
-
-        if (gliding)
-            pitchNow += (targetPitch - pitchNow) * glideCoefficient;
-
-        float pitch = pitchNow + modulation.bendSemitones + driftCents * driftValue * 0.01f;
-
-        if (envelopeLive)
-        {
-            pitch += pitchEnvAmount * envelopeLevel;
-            envelopeLevel *= pitchEnvelopeCoefficient;
-        }
-
-        octaves[i] = pitch;
+    // The delay ramp, the glide and the pitch envelope step one sample after another, but once
+    // settled they would only add zeros and are skipped.
+    if (vibratoDelayRamp >= 1.0f)
+    {
+        std::fill_n (ramps, numSamples, 1.0f);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            ramps[i] = vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
     }
 
-    drift = wander;
-    vibratoPhase = phase;
-    vibratoDelayRamp = ramp;
-    currentPitch = pitchNow;
-    pitchEnvelopeLevel = envelopeLevel;
+    if (currentPitch != targetPitch || pitchEnvelopeLevel != 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+            octaves[i] = currentPitch + pitchEnvAmount * pitchEnvelopeLevel;
+            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
+        }
+    }
+    else
+    {
+        std::fill_n (octaves, numSamples, currentPitch);
+    }
 
-    // Then the vibrato's sines and the octaves above A4, in vectorised passes. Controller vibrato
-    // is never delayed.
+    // Then the drift, the vibrato's sines and the octaves above A4, in vectorised passes.
+    // Controller vibrato is never delayed.
     for (int i = 0; i < numSamples; ++i)
     {
         const float vibratoCents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * dsp::fastSine (vibratoPhases[i]);
-        octaves[i] = (octaves[i] + vibratoCents * 0.01f - 69.0f) / 12.0f;
+        const float cents = vibratoCents + driftCents * drifts[i];
+        octaves[i] = (octaves[i] + modulation.bendSemitones + cents * 0.01f - 69.0f) / 12.0f;
     }
 
     for (int i = 0; i < numSamples; ++i)

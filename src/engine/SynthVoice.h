@@ -72,6 +72,26 @@ public:
     float getVelocity() const noexcept { return velocity; }
     const juce::ADSR& getAmpEnvelope() const noexcept { return ampEnvelope; }
 
+    // Slow random pitch wander: a random target held for 1/6 s to 1/2 s at a time, glided to.
+    struct PitchDrift
+    {
+        std::uint32_t generator = 1;
+        float value = 0.0f;       // -1..1
+        float coefficient = 0.0f;
+        float target = 0.0f;
+        std::int32_t hold = 0;    // samples left before a new target
+
+        // (1 - coefficient)^k for k = 0..maxChunk, from preparation.
+        std::array<float, maxChunk + 1> retainPowers {};
+
+        void prepare (float newCoefficient) noexcept;
+
+        // The next numSamples values. Per sample a new target is drawn when the hold runs out and
+        // the value glides one step towards it; between new targets the glide is taken in closed
+        // form, target + (value - target) (1 - c)^k, so the samples need not wait on each other.
+        void fill (float* values, int numSamples, float sampleRate) noexcept;
+    };
+
 private:
     void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                       const VoiceModulation& modulation) noexcept;
@@ -94,33 +114,6 @@ private:
     float vibratoDelayStep = 1.0f;
     float pitchEnvelopeLevel = 0.0f;
     float pitchEnvelopeCoefficient = 0.0f;
-    // Slow random pitch wander: a random target held for 1/6 s to 1/2 s at a time, glided to.
-    struct PitchDrift
-    {
-        std::uint32_t generator = 1;
-        float value = 0.0f;       // -1..1
-        float coefficient = 0.0f;
-        float target = 0.0f;
-        std::int32_t hold = 0;    // samples left before a new target
-
-        float next (float sampleRate) noexcept
-        {
-            if (hold < 2)
-            {
-                target = dsp::bipolarNoise (generator);
-                const float u = dsp::bipolarNoise (generator);
-                hold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * sampleRate / 3.0f));
-            }
-            else
-            {
-                --hold;
-            }
-
-            value += (target - value) * coefficient;
-            return value;
-        }
-    };
-
     PitchDrift drift;
     juce::ADSR ampEnvelope;
     juce::ADSR filterEnvelope;
