@@ -191,51 +191,92 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     if (! active)
         return;
 
-    numSamples = std::clamp (numSamples, 0, maxChunk);
-
-    float frequencies[maxChunk];
-    float source[maxChunk];
-    renderPitch (frequencies, numSamples, params, modulation);
-    renderSources (frequencies, source, numSamples, params, settings, modulation);
-    tuneFilter (numSamples, params, modulation);
-
-    const float gainScale = velocityGain * voiceHeadroom * modulation.level;
-
-    switch (settings.filterMode)
-    {
-        case bandPass: filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
-        case highPass: filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
-        default:       filterAndAmplify (source, out, numSamples, gainScale, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
-    }
-
-    endIfFinished();
+    beginChunk (numSamples, params, settings, modulation);
+    finishChunk (this, nullptr, out, numSamples, settings, modulation);
 }
 
-// The filter and the amplifier in one loop, so the filter's sample-to-sample chain overlaps the
-// envelope's work; both run on local copies, because stores to `out` could alias their state.
-template <typename PickOutput>
-void SynthVoice::filterAndAmplify (const float* source, float* out, int numSamples, float gainScale, PickOutput pick) noexcept
+void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+                             const VoiceModulation& modulation) noexcept
 {
-    auto svf = filter;
-    auto envelope = ampEnvelope;
-    float fade = stealFade;
+    chunkSamples = std::clamp (numSamples, 0, maxChunk);
+
+    float frequencies[maxChunk];
+    renderPitch (frequencies, chunkSamples, params, modulation);
+    renderSources (frequencies, chunkSource, chunkSamples, params, settings, modulation);
+    tuneFilter (chunkSamples, params, modulation);
+}
+
+void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
+                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, std::min (first->chunkSamples, second != nullptr ? second->chunkSamples : maxChunk));
+    SynthVoice* const voices[] = { first, second };
+
+    if (second != nullptr)
+        filterAndAmplify<2> (voices, out, numSamples, settings.filterMode, modulation.level);
+    else
+        filterAndAmplify<1> (voices, out, numSamples, settings.filterMode, modulation.level);
+
+    first->endIfFinished();
+    if (second != nullptr)
+        second->endIfFinished();
+}
+
+template <int numVoices>
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept
+{
+    switch (filterMode)
+    {
+        case bandPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
+        case highPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
+        default:       filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
+    }
+}
+
+// The filter and the amplifier of one or two voices in one loop, so the filters' sample-to-sample
+// chains overlap each other and the envelopes' work. Everything runs on local copies, because
+// stores to `out` could alias the voices' state.
+template <int numVoices, typename PickOutput>
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept
+{
+    dsp::Svf filters[numVoices];
+    juce::ADSR envelopes[numVoices];
+    float fades[numVoices], gainScales[numVoices];
+    bool fading[numVoices];
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& voice = *voices[v];
+        filters[v] = voice.filter;
+        envelopes[v] = voice.ampEnvelope;
+        fades[v] = voice.stealFade;
+        fading[v] = voice.stolen;
+        gainScales[v] = voice.velocityGain * voiceHeadroom * levelScale;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float gain = envelope.getNextSample() * gainScale;
-
-        if (stolen)
+        for (int v = 0; v < numVoices; ++v)
         {
-            fade = std::max (0.0f, fade - stealFadeStep);
-            gain *= fade;
-        }
+            float gain = envelopes[v].getNextSample() * gainScales[v];
 
-        out[i] += pick (svf.process (source[i])) * gain;
+            if (fading[v])
+            {
+                fades[v] = std::max (0.0f, fades[v] - voices[v]->stealFadeStep);
+                gain *= fades[v];
+            }
+
+            out[i] += pick (filters[v].process (voices[v]->chunkSource[i])) * gain;
+        }
     }
 
-    filter = svf;
-    ampEnvelope = envelope;
-    stealFade = fade;
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        voice.filter = filters[v];
+        voice.ampEnvelope = envelopes[v];
+        voice.stealFade = fades[v];
+    }
 }
 
 void SynthVoice::endIfFinished() noexcept

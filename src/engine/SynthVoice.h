@@ -51,6 +51,16 @@ public:
     void render (float* out, int numSamples, const SmoothedParamSet& params,
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
+    // render() in two halves, so the pool can finish two voices in one loop, where their
+    // filters' sample-to-sample chains overlap. First the pitch, the sources and the filter
+    // tuning of an active voice's chunk...
+    void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+                     const VoiceModulation& modulation) noexcept;
+    // ...then the filter and the amplifier of one or two begun voices, adding into out in the
+    // order given (the same sums as rendering them one after the other).
+    static void finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
+                             const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+
     // Writes (not adds) one source's signal.
     void renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
                        const SourceInputs& inputs) noexcept;
@@ -98,8 +108,10 @@ private:
     void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
-    template <typename PickOutput>
-    void filterAndAmplify (const float* source, float* out, int numSamples, float gainScale, PickOutput pick) noexcept;
+    template <int numVoices, typename PickOutput>
+    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
+    template <int numVoices>
+    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;
@@ -120,6 +132,10 @@ private:
     dsp::Svf filter;
     float stealFade = 1.0f;
     float stealFadeStep = 1.0f;
+
+    // The chunk between beginChunk and finishChunk: the source signal before the filter.
+    float chunkSource[maxChunk] {};
+    int chunkSamples = 0;
 
     ThereminSource theremin;
     SaucerSource saucer;
