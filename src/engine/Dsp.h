@@ -188,6 +188,24 @@ namespace dsp
         return seconds > 0.0f ? std::exp (-1.0f / (seconds * stepsPerSecond)) : 0.0f;
     }
 
+    // The factor of decayPerStep kept until the time or the rate changes: the sources need theirs
+    // every chunk, and an exp costs more than the rest of a chunk's setup.
+    struct CachedDecay
+    {
+        float seconds = -1.0f, stepsPerSecond = 0.0f, factor = 0.0f;
+
+        float get (float newSeconds, float newStepsPerSecond) noexcept
+        {
+            if (newSeconds != seconds || newStepsPerSecond != stepsPerSecond)
+            {
+                seconds = newSeconds;
+                stepsPerSecond = newStepsPerSecond;
+                factor = decayPerStep (newSeconds, newStepsPerSecond);
+            }
+            return factor;
+        }
+    };
+
     //==============================================================================
     // Trapezoidal (topology-preserving) state-variable filter.
     struct Svf

@@ -82,6 +82,15 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
     ampEnvelope.setParameters (toAdsr (settings.ampEnvelope));
     filterEnvelope.setParameters (toAdsr (settings.filterEnvelope));
 
+    // The exponentials below change only with their settings; every block asks for them again.
+    if (settings.mono == tunedFor.mono && settings.glideTimeMs == tunedFor.glideTimeMs
+        && settings.vibratoDelayMs == tunedFor.vibratoDelayMs && settings.pitchEnvTimeMs == tunedFor.pitchEnvTimeMs
+        && sampleRate == tunedForRate)
+        return;
+
+    tunedFor = settings;
+    tunedForRate = sampleRate;
+
     const double glideSeconds = settings.glideTimeMs * 0.001 / glideTimeConstants;
     glideCoefficient = settings.mono && settings.glideTimeMs > 0.0f ? onePoleCoefficientForSeconds (glideSeconds, sampleRate) : 1.0f;
 

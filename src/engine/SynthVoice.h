@@ -133,6 +133,10 @@ private:
     float stealFade = 1.0f;
     float stealFadeStep = 1.0f;
 
+    // The settings and rate the glide, vibrato delay and pitch envelope coefficients were made for.
+    VoiceSettings tunedFor;
+    double tunedForRate = 0.0;
+
     // The chunk between beginChunk and finishChunk: the source signal before the filter.
     float chunkSource[maxChunk] {};
     int chunkSamples = 0;

@@ -104,7 +104,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         windLevelTarget = dsp::unipolarNoise (generator) * 0.8f + 0.2f;
         gustHold = std::max (1, static_cast<std::int32_t> (gustHoldSeconds * callsPerSecond));
     }
-    const float gustCoefficient = 1.0f - dsp::decayPerStep (gustSmoothingSeconds, callsPerSecond);
+    const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
     windFilter.setCutoff (windLowestHz * std::exp2 (windOctaves * gustCutoff), sr, windFilterK);
@@ -114,10 +114,14 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const std::int32_t radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
     const auto echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
 
-    const float geigerDecay = dsp::decayPerStep (geigerDecaySeconds, sr);
-    const float crackleDecay = dsp::decayPerStep (crackleDecaySeconds, sr);
-    const float staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
-    const float radarDecay = dsp::decayPerStep (radarDecaySeconds, sr);
+    const float geigerFactor = geigerDecay.get (geigerDecaySeconds, sr);
+    const float crackleFactor = crackleDecay.get (crackleDecaySeconds, sr);
+    const float radarFactor = radarDecay.get (radarDecaySeconds, sr);
+    if (staticSmoothingRate != sr)
+    {
+        staticSmoothingRate = sr;
+        staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
+    }
     const float switchChance = staticSwitchesPerSecond / sr;
     const float crackleChance = cracklesPerSecond / sr;
 
@@ -155,10 +159,10 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
 
         if (crackleChance > dsp::unipolarNoise (generator))
             crackleLevel = 1.0f;
-        crackleLevel *= crackleDecay;
+        crackleLevel *= crackleFactor;
 
         const float g = clickChance > dsp::unipolarNoise (generator) ? 1.0f : geigerLevel;
-        geigerLevel = g * geigerDecay;
+        geigerLevel = g * geigerFactor;
         const float click = g * w;
 
         // High-passed noise jumping between full and quarter level, plus crackles.
@@ -181,8 +185,8 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         dsp::advancePhase (radarPhase, dsp::phaseIncrement (2.0f * f, sr));
         radarPhases[i] = radarPhase;
         pingLevels[i] = radarLevel + echoLevel;
-        radarLevel *= radarDecay;
-        echoLevel *= radarDecay;
+        radarLevel *= radarFactor;
+        echoLevel *= radarFactor;
 
         chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click;
     }

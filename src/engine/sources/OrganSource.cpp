@@ -47,8 +47,8 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
 
-    const float brassDecay = dsp::decayPerStep (brassDecaySeconds, sr);
-    const float droopCoefficient = dsp::decayPerStep (droopSeconds, sr);
+    const float brassFactor = brassDecay.get (brassDecaySeconds, sr);
+    const float droopCoefficient = droopDecay.get (droopSeconds, sr);
     const float attackStep = 1.0f / (brassAttackSeconds * sr);
 
     brassFilter.setCutoff (brassCutoffRatio (brassLevel) * frequencies[0], sr, brassFilterK);
@@ -87,7 +87,7 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
         }
         else
         {
-            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassDecay;
+            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassFactor;
         }
 
         droop *= droopCoefficient;

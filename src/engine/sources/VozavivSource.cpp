@@ -59,8 +59,8 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     for (size_t j = 0; j < formants.size(); ++j)
         formants[j].setCutoff (formantHz[j], sr, formantK);
 
-    const double dropCoefficient = dsp::decayPerStep (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
-    const float gritCoefficient = 1.0f - dsp::decayPerStep (gritSmoothingSeconds, sr);
+    const double dropCoefficient = dropDecay.get (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
+    const float gritCoefficient = 1.0f - gritDecay.get (gritSmoothingSeconds, sr);
 
     const float grit = params[SmoothedParam::vozavivGrit];
     const float sawGain = 1.0f - 0.5f * grit;
