@@ -305,6 +305,18 @@ void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRa
 {
     numSamples = std::clamp (numSamples, 0, maxChunk);
 
+    // Mostly the whole chunk glides to the same target: the hold only counts down.
+    if (hold >= numSamples + 1)
+    {
+        hold -= numSamples;
+        const float distance = value - target;
+        for (int k = 0; k < numSamples; ++k)
+            values[k] = target + distance * retainPowers[(size_t) k + 1];
+        if (numSamples > 0)
+            value = values[numSamples - 1];
+        return;
+    }
+
     // The target of each sample: a new one every 1/6 s to 1/2 s.
     float targets[maxChunk];
     for (int i = 0; i < numSamples; ++i)
