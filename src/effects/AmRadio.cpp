@@ -21,8 +21,28 @@ namespace fx
 
     void AmRadio::StereoFilter::reset() noexcept
     {
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-            ic1[ch] = ic2[ch] = 0.0f;
+        ic1 = ic2 = Lanes::expand (0.0f);
+    }
+
+    bool AmRadio::StereoFilter::isSilent() const noexcept
+    {
+        const auto zero = Lanes::expand (0.0f);
+        return ic1 == zero && ic2 == zero;
+    }
+
+    // The filter states settle on tiny values instead of reaching 0; far below hearing they are
+    // ended, so a silent radio can go quiet.
+    void AmRadio::StereoFilter::flushTinyStates() noexcept
+    {
+        for (auto* state : { &ic1, &ic2 })
+        {
+            for (size_t lane = 0; lane < Lanes::size(); ++lane)
+            {
+                float value = (*state)[lane];
+                dsp::flushTinyToZero (value);
+                (*state)[lane] = value;
+            }
+        }
     }
 
     void AmRadio::Filters::tune (float lo, float hi, float sr) noexcept
@@ -32,25 +52,6 @@ namespace fx
         for (auto& f : lowPasses)
             f.tuning.setCutoff (hi, sr, butterworthK);
         honk.tuning.setCutoff (std::sqrt (lo * hi), sr, honkK);
-    }
-
-    bool AmRadio::StereoFilter::isSilent() const noexcept
-    {
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-            if (ic1[ch] != 0.0f || ic2[ch] != 0.0f)
-                return false;
-        return true;
-    }
-
-    // The filter states settle on tiny values instead of reaching 0; far below hearing they are
-    // ended, so a silent radio can go quiet.
-    void AmRadio::StereoFilter::flushTinyStates() noexcept
-    {
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-        {
-            dsp::flushTinyToZero (ic1[ch]);
-            dsp::flushTinyToZero (ic2[ch]);
-        }
     }
 
     void AmRadio::Filters::reset() noexcept
@@ -109,6 +110,7 @@ namespace fx
         }
 
         auto f = filters; // a local copy stays in registers while the block is written
+        alignas (16) float lanes[Lanes::size()] {};
 
         for (int i = 0; i < block.numSamples; ++i)
         {
@@ -116,24 +118,27 @@ namespace fx
             const float wetAmount = mix.next() * onSwitch.next();
             const float drive = 1.0f + honkDrive * honkAmount;
 
-            float x[numWorkChannels], b[numWorkChannels];
             for (int ch = 0; ch < numWorkChannels; ++ch)
-                b[ch] = x[ch] = block.channel (ch)[i];
+                lanes[ch] = block.channel (ch)[i];
+
+            auto b = Lanes::fromRawArray (lanes);
 
             for (auto& hp : f.highPasses)
-                for (int ch = 0; ch < numWorkChannels; ++ch)
-                    b[ch] = hp.tuning.step (b[ch], hp.ic1[ch], hp.ic2[ch]).high;
+                b = hp.tuning.step (b, hp.ic1, hp.ic2).high;
 
             for (auto& lp : f.lowPasses)
-                for (int ch = 0; ch < numWorkChannels; ++ch)
-                    b[ch] = lp.tuning.step (b[ch], lp.ic1[ch], lp.ic2[ch]).low;
+                b = lp.tuning.step (b, lp.ic1, lp.ic2).low;
+
+            const auto h = f.honk.tuning.step (b, f.honk.ic1, f.honk.ic2).band * honkK;
+            const auto pre = (b + h * honkBoost * honkAmount) * drive;
+            alignas (16) float driven[Lanes::size()];
+            pre.copyToRawArray (driven);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
             {
-                const float h = f.honk.tuning.step (b[ch], f.honk.ic1[ch], f.honk.ic2[ch]).band * honkK;
-                const float pre = (b[ch] + h * honkBoost * honkAmount) * drive;
-                const float wet = softClip (pre) / drive * outputGain;
-                block.channel (ch)[i] = x[ch] + wetAmount * (wet - x[ch]);
+                const float x = lanes[ch];
+                const float wet = softClip (driven[ch]) / drive * outputGain;
+                block.channel (ch)[i] = x + wetAmount * (wet - x);
             }
         }
 

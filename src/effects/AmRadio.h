@@ -3,6 +3,8 @@
 #include "effects/FxHelpers.h"
 #include "effects/FxSettings.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 
 namespace fx
@@ -22,13 +24,17 @@ namespace fx
         static float effectiveHighCut (float lowCutHz, float highCutHz) noexcept;
 
     private:
-        // One filter of the radio for both channels: one tuning, a state per channel, so the
-        // channels' identical arithmetic runs side by side.
+        // Both channels in the lanes of one SIMD register (the spare lanes carry silence), so each
+        // filter step serves both channels; every lane does exactly what the scalar filter does.
+        using Lanes = juce::dsp::SIMDRegister<float>;
+        static_assert (Lanes::size() >= numWorkChannels);
+
+        // One filter of the radio for both channels: one tuning, the channels' states in lanes.
         struct StereoFilter
         {
             dsp::Svf tuning;
-            float ic1[numWorkChannels] {};
-            float ic2[numWorkChannels] {};
+            Lanes ic1 = Lanes::expand (0.0f);
+            Lanes ic2 = Lanes::expand (0.0f);
 
             void reset() noexcept;
             bool isSilent() const noexcept;

@@ -215,10 +215,13 @@ namespace dsp
         // The tuning the coefficients were made for: a filter asked for it again keeps them.
         float tunedCutoff = -1.0f, tunedRate = 0.0f;
 
-        struct Outputs
+        template <typename Value>
+        struct OutputsOf
         {
-            float low, band, high;
+            Value low, band, high;
         };
+
+        using Outputs = OutputsOf<float>;
 
         void setCutoff (float cutoffHz, float sampleRate, float newK) noexcept
         {
@@ -247,21 +250,23 @@ namespace dsp
         }
 
         // One step with this tuning on state kept elsewhere: filters that share a tuning (the
-        // channels of an effect) keep their states side by side and step together.
-        Outputs step (float x, float& ic1, float& ic2) const noexcept
+        // channels of an effect) keep their states side by side and step together. Value is a
+        // float, or a SIMD register of several filters' samples that takes the same steps.
+        template <typename Value>
+        OutputsOf<Value> step (Value x, Value& ic1, Value& ic2) const noexcept
         {
-            const float t = x - ic2;
-            const float bp = a1 * ic1 + a2 * t;
-            const float lp = ic2 + a2 * ic1 + a3 * t;
+            const Value t = x - ic2;
+            const Value bp = ic1 * a1 + t * a2;
+            const Value lp = (ic2 + ic1 * a2) + t * a3;
 
             // The new states are 2 bp - ic1 and 2 lp - ic2, summed in an order that lets the next
             // sample start three operations after this one rather than five (the filters of a
             // voice or an effect run one sample after another, so this chain sets their speed).
-            const float nextIc1 = (2.0f * a1 * ic1 - ic1) + 2.0f * a2 * t;
-            const float nextIc2 = (ic2 + 2.0f * a2 * ic1) + 2.0f * a3 * t;
+            const Value nextIc1 = (ic1 * (2.0f * a1) - ic1) + t * (2.0f * a2);
+            const Value nextIc2 = (ic2 + ic1 * (2.0f * a2)) + t * (2.0f * a3);
             ic1 = nextIc1;
             ic2 = nextIc2;
-            return { lp, bp, x - k * bp - lp };
+            return { lp, bp, (x - bp * k) - lp };
         }
     };
 }
