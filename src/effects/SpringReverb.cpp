@@ -50,6 +50,40 @@ namespace fx
         return outputs[(size_t) numAllPasses - 1];
     }
 
+    void SpringReverb::AllPassWavefront::stepTwice (const PerSpring& first, const PerSpring& second, float a,
+                                                    PerSpring& firstOut, PerSpring& secondOut) noexcept
+    {
+        // From the first stage up: stage k takes the output stage k - 1 kept from the last step
+        // and the first of the two it makes now.
+        PerSpring in0 = first, in1 = second;
+
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            auto& s = states[(size_t) k].v;
+            auto& kept = outputs[(size_t) k].v;
+            PerSpring next0, next1;
+
+            for (int l = 0; l < numSprings; ++l)
+            {
+                const float y0 = a * in0.v[l] + s[l];
+                const float s0 = in0.v[l] - a * y0;
+                const float y1 = a * in1.v[l] + s0;
+                s[l] = in1.v[l] - a * y1;
+
+                next0.v[l] = kept[l];
+                next1.v[l] = y0;
+                kept[l] = y1;
+            }
+
+            in0 = next0;
+            in1 = next1;
+        }
+
+        // The last stage's first output is now; it keeps its second, the next sample's.
+        firstOut = in1;
+        secondOut = outputs[(size_t) numAllPasses - 1];
+    }
+
     void SpringReverb::AllPassWavefront::clear() noexcept
     {
         states.fill ({});
@@ -72,7 +106,7 @@ namespace fx
             // The wavefront reads ahead through the all-passes, which only sample rates below
             // about 800 Hz could make longer than a spring.
             auto& length = lengths[(size_t) spring];
-            length = std::max (AllPassWavefront::lookahead + 1, static_cast<int> (ms * 0.001 * sampleRate));
+            length = std::max (AllPassWavefront::lookahead + 2, static_cast<int> (ms * 0.001 * sampleRate));
             lines[(size_t) spring].prepare (length + delayHeadroom);
         }
 
@@ -110,44 +144,68 @@ namespace fx
         for (int spring = 0; spring < numSprings; ++spring)
             feedbackGains.v[spring] = static_cast<float> (std::pow (10.0, -decayDecades * lengths[(size_t) spring] / (decaySeconds * sampleRate)));
 
-        for (int i = 0; i < block.numSamples; ++i)
+        // Two samples per wavefront step while there are two; the chain inputs are read ahead of
+        // both samples' writes, which only land a spring's length later.
+        const int ahead = AllPassWavefront::lookahead;
+        int i = 0;
+
+        for (; i + 1 < block.numSamples; i += 2)
         {
-            const float on = onSwitch.next();
-            const float wet = mix.next() * on * springsOutputGain;
-
-            // Band-limit the drive into the springs to 200 Hz .. 5 kHz, then overdrive it a little.
-            float excitation[numWorkChannels];
-            for (int ch = 0; ch < numWorkChannels; ++ch)
-            {
-                const float band = lowPass5k[(size_t) ch].lowPass (lowPass200[(size_t) ch].highPass (on * block.channel (ch)[i]));
-                excitation[ch] = softClip (inputDrive * band);
-            }
-
-            PerSpring ahead;
-            for (int spring = 0; spring < numSprings; ++spring)
-                ahead.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - AllPassWavefront::lookahead);
-
-            const auto& dispersed = allPasses.step (ahead, allPassCoefficient);
-
-            PerSpring out;
+            PerSpring first, second, firstOut, secondOut;
             for (int spring = 0; spring < numSprings; ++spring)
             {
-                // The one-pole steps of OnePole, on the springs' states side by side.
-                float& toneState = toneStates.v[spring];
-                float& highPassState = highPassStates.v[spring];
-                toneState = toneState * toneShape.retain + dispersed.v[spring] * toneShape.coefficient;
-                highPassState = highPassState * highPassShape.retain + toneState * highPassShape.coefficient;
-                out.v[spring] = toneState - highPassState;
+                first.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead);
+                second.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead - 1);
             }
 
+            allPasses.stepTwice (first, second, allPassCoefficient, firstOut, secondOut);
+            finishSample (block, i, firstOut);
+            finishSample (block, i + 1, secondOut);
+        }
+
+        if (i < block.numSamples)
+        {
+            PerSpring input;
             for (int spring = 0; spring < numSprings; ++spring)
-                lines[(size_t) spring].push (out.v[spring] * feedbackGains.v[spring] + excitation[channelOf (spring)]);
+                input.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead);
 
-            for (int ch = 0; ch < numWorkChannels; ++ch)
-            {
-                const float springsOut = out.v[ch * springsPerChannel] + out.v[ch * springsPerChannel + 1];
-                block.channel (ch)[i] += springsOut * wet;
-            }
+            finishSample (block, i, allPasses.step (input, allPassCoefficient));
+        }
+    }
+
+    // Everything of a sample around the all-passes: the drive into the springs, their tone and
+    // high pass, the writes into their delay lines and the mix into the block.
+    void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
+    {
+        const float on = onSwitch.next();
+        const float wet = mix.next() * on * springsOutputGain;
+
+        // Band-limit the drive into the springs to 200 Hz .. 5 kHz, then overdrive it a little.
+        float excitation[numWorkChannels];
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            const float band = lowPass5k[(size_t) ch].lowPass (lowPass200[(size_t) ch].highPass (on * block.channel (ch)[i]));
+            excitation[ch] = softClip (inputDrive * band);
+        }
+
+        PerSpring out;
+        for (int spring = 0; spring < numSprings; ++spring)
+        {
+            // The one-pole steps of OnePole, on the springs' states side by side.
+            float& toneState = toneStates.v[spring];
+            float& highPassState = highPassStates.v[spring];
+            toneState = toneState * toneShape.retain + dispersed.v[spring] * toneShape.coefficient;
+            highPassState = highPassState * highPassShape.retain + toneState * highPassShape.coefficient;
+            out.v[spring] = toneState - highPassState;
+        }
+
+        for (int spring = 0; spring < numSprings; ++spring)
+            lines[(size_t) spring].push (out.v[spring] * feedbackGains.v[spring] + excitation[channelOf (spring)]);
+
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            const float springsOut = out.v[ch * springsPerChannel] + out.v[ch * springsPerChannel + 1];
+            block.channel (ch)[i] += springsOut * wet;
         }
     }
 

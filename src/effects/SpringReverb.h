@@ -44,13 +44,18 @@ namespace fx
             static constexpr int lookahead = numAllPasses - 1;
 
             std::array<PerSpring, numAllPasses> states;  // the first-order all-pass states
-            std::array<PerSpring, numAllPasses> outputs; // each stage's latest output
+            std::array<PerSpring, numAllPasses> outputs; // each stage's latest output (one sample behind the stage before)
 
             // Takes the chain input `lookahead` samples ahead; returns the output for now.
             const PerSpring& step (const PerSpring& input, float coefficient) noexcept;
+            // Two samples at once (inputs for the next two lookahead positions, outputs for now
+            // and the next sample): each stage loads and stores its state once for both.
+            void stepTwice (const PerSpring& first, const PerSpring& second, float coefficient,
+                            PerSpring& firstOut, PerSpring& secondOut) noexcept;
             void clear() noexcept;
         };
 
+        void finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept;
         void eraseMemory() noexcept;
 
         double sampleRate = 44100.0;
