@@ -18,6 +18,41 @@ namespace fx
 
         constexpr StageDesign stageDesigns[2] = { { 0.06f, -70.0f, 0.075f, -60.0f },
                                                   { 0.12f, -62.0f, 0.15f, -52.0f } };
+
+        // sums[i] += (h[i + m] + h[i + span - m]) * taps[m] for every pair m in order. Up to four
+        // pairs share one pass over the block, so the running sums are loaded and stored once
+        // for four products instead of once for each; the sums are taken in the same order.
+        void addTapPairs (const float* h, int span, const std::vector<float>& taps, float* sums, int n) noexcept
+        {
+            const int numTaps = (int) taps.size();
+            int m = 0;
+
+            for (; m + 4 <= numTaps; m += 4)
+            {
+                const float t0 = taps[(size_t) m], t1 = taps[(size_t) m + 1], t2 = taps[(size_t) m + 2], t3 = taps[(size_t) m + 3];
+                const float* o = h + m;
+                const float* w = h + span - m;
+
+                for (int i = 0; i < n; ++i)
+                {
+                    float s = sums[i];
+                    s += (o[i] + w[i]) * t0;
+                    s += (o[i + 1] + w[i - 1]) * t1;
+                    s += (o[i + 2] + w[i - 2]) * t2;
+                    s += (o[i + 3] + w[i - 3]) * t3;
+                    sums[i] = s;
+                }
+            }
+
+            for (; m < numTaps; ++m)
+            {
+                const float tap = taps[(size_t) m];
+                const float* o = h + m;
+                const float* w = h + span - m;
+                for (int i = 0; i < n; ++i)
+                    sums[i] += (o[i] + w[i]) * tap;
+            }
+        }
     }
 
     void HalfBandOversampler::HalfBandFilter::design (float transitionWidth, float stopbandDb)
@@ -122,17 +157,9 @@ namespace fx
         for (int i = 0; i < n; ++i)
             h[span + i] = 2.0f * input[i];
 
+        // Pair m joins the input span - m samples ago with the one m samples ago.
         std::fill_n (sums, n, 0.0f);
-
-        // Pair m joins the input m samples ago with the one span - m samples ago.
-        for (int m = 0; m < (int) filter.pairTaps.size(); ++m)
-        {
-            const float tap = filter.pairTaps[(size_t) m];
-            const float* older = h + m;
-            const float* newer = h + span - m;
-            for (int i = 0; i < n; ++i)
-                sums[i] += (older[i] + newer[i]) * tap;
-        }
+        addTapPairs (h, span, filter.pairTaps, sums, n);
 
         // The odd outputs are the centre tap alone, on the input (span - 1) / 2 samples ago.
         const float* centre = h + (span + 1) / 2;
@@ -159,15 +186,7 @@ namespace fx
         }
 
         std::fill_n (output, n, 0.0f);
-
-        for (int m = 0; m < (int) filter.pairTaps.size(); ++m)
-        {
-            const float tap = filter.pairTaps[(size_t) m];
-            const float* older = e + m;
-            const float* newer = e + span - m;
-            for (int i = 0; i < n; ++i)
-                output[i] += (older[i] + newer[i]) * tap;
-        }
+        addTapPairs (e, span, filter.pairTaps, output, n);
 
         // The centre tap falls on the odd input span samples (at the fast rate) before input 2i.
         for (int i = 0; i < n; ++i)
