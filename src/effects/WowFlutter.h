@@ -38,8 +38,11 @@ namespace fx
             Depths depths;
         };
 
+        // The block is processed in pieces of this many samples, with their delays on the stack.
+        static constexpr int maxPiece = 64;
+
         Motion motionFor (float amountValue, float speedValue) const noexcept;
-        float nextDelay (const Motion& motion) noexcept;
+        void nextDelays (float* delays, float* ons, int numSamples) noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
