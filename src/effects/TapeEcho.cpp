@@ -45,8 +45,9 @@ namespace fx
             smoother->prepare (sampleRate, parameterRampSeconds, true);
 
         smoothedDelay = 0.0;
-        wander = {};
-        wander.generator = seed;
+        wowPhase = 0.0f;
+        drift.reset();
+        generator = seed;
         idle = true;
     }
 
@@ -64,15 +65,6 @@ namespace fx
         return (double) milliseconds * 0.001 * sampleRate;
     }
 
-    // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
-    float TapeEcho::Wander::next (float degradeAmount, float sampleRate, int driftHold) noexcept
-    {
-        dsp::advancePhase (wowPhase, wowHz / sampleRate);
-        const float w = dsp::sineLookup (wowPhase);
-        const float d = drift.next (generator, driftHold, driftGlide);
-        return degradeAmount * modulationSeconds * sampleRate * (wowShare * w + driftShare * d);
-    }
-
     void TapeEcho::process (StereoBlock block) noexcept
     {
         if (idle)
@@ -86,61 +78,76 @@ namespace fx
         for (auto& c : channels)
             c.degradeLowPass.setCutoff (degradeHz, sampleRate);
 
-        const auto sr = static_cast<float> (sampleRate);
-        const float tapOffset = tapOffsetSeconds * sr;
-
-        // Everything that changes per sample works on local copies: stores to the block and to the
-        // delay lines could alias the members and would keep them out of registers.
-        auto onFade = onSwitch;
-        auto feedbackRamp = feedback, degradeRamp = degrade, mixRamp = mix, timeRamp = time;
-        OnePole highPasses[numWorkChannels] = { channels[0].feedbackHighPass, channels[1].feedbackHighPass };
-        OnePole lowPasses[numWorkChannels] = { channels[0].degradeLowPass, channels[1].degradeLowPass };
-        auto motion = wander;
-        double delaySamples = smoothedDelay;
-
-        for (int i = 0; i < block.numSamples; ++i)
+        for (int start = 0; start < block.numSamples; start += maxPiece)
         {
-            const float on = onFade.next();
-            const float fb = feedbackRamp.next();
-            const float deg = degradeRamp.next();
-            const float wet = mixRamp.next() * on;
-            delaySamples += (samplesFor (timeRamp.next()) - delaySamples) * delayGlide;
-
-            const float m = motion.next (deg, sr, driftHold);
-            const auto delay = static_cast<float> (delaySamples);
-            const float delays[numWorkChannels] = {
-                std::max (minimumDelay, delay + m + tapOffset),
-                std::max (minimumDelay, rightDelayRatio * delay + m + tapOffset)
-            };
-            const float drive = 1.0f + degradeDrive * deg;
+            const int n = std::min (maxPiece, block.numSamples - start);
+            Controls controls;
+            nextControls (controls, n);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
-            {
-                auto& line = channels[(size_t) ch].line;
-                float& x = block.channel (ch)[i];
-
-                const float tap = line.readCubic (delays[ch]);
-                const float darkened = lowPasses[ch].lowPass (highPasses[ch].highPass (tap));
-                const float saturated = softClip (darkened * drive) / drive;
-                const float hiss = dsp::bipolarNoise (motion.generator) * deg * hissLevel;
-
-                line.push (x * on + fb * (saturated + hiss));
-                x += tap * wet;
-            }
+                runChannel (ch, block.channel (ch) + start, controls, n);
         }
+    }
 
-        onSwitch = onFade;
-        feedback = feedbackRamp;
-        degrade = degradeRamp;
-        mix = mixRamp;
-        time = timeRamp;
-        for (int ch = 0; ch < numWorkChannels; ++ch)
+    // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
+    // drift, and the hiss draws (left, then right, after the drift's, as they always come). The
+    // wow's sines and the delays follow in one vectorised pass.
+    void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
+    {
+        const auto sr = static_cast<float> (sampleRate);
+        const float tapOffset = tapOffsetSeconds * sr;
+        const float wowIncrement = wowHz / sr;
+        float wowPhases[maxPiece], drifts[maxPiece], degrades[maxPiece], delays[maxPiece];
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            channels[(size_t) ch].feedbackHighPass = highPasses[ch];
-            channels[(size_t) ch].degradeLowPass = lowPasses[ch];
+            c.on[i] = onSwitch.next();
+            c.feedback[i] = feedback.next();
+            degrades[i] = degrade.next();
+            c.wet[i] = mix.next() * c.on[i];
+            smoothedDelay += (samplesFor (time.next()) - smoothedDelay) * delayGlide;
+            delays[i] = static_cast<float> (smoothedDelay);
+
+            dsp::advancePhase (wowPhase, wowIncrement);
+            wowPhases[i] = wowPhase;
+            drifts[i] = drift.next (generator, driftHold, driftGlide);
+
+            for (int ch = 0; ch < numWorkChannels; ++ch)
+                c.hiss[ch][i] = dsp::bipolarNoise (generator) * degrades[i] * hissLevel;
         }
-        wander = motion;
-        smoothedDelay = delaySamples;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
+            const float m = degrades[i] * modulationSeconds * sr * (wowShare * dsp::fastSine (wowPhases[i]) + driftShare * drifts[i]);
+            c.delay[0][i] = std::max (minimumDelay, delays[i] + m + tapOffset);
+            c.delay[1][i] = std::max (minimumDelay, rightDelayRatio * delays[i] + m + tapOffset);
+            c.drive[i] = 1.0f + degradeDrive * degrades[i];
+            c.inverseDrive[i] = 1.0f / c.drive[i];
+        }
+    }
+
+    // One channel's repeats for a piece. Its filters work on local copies: stores to the block and
+    // to the delay line could alias the members and would keep them out of registers.
+    void TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
+    {
+        auto& channel = channels[(size_t) ch];
+        auto& line = channel.line;
+        auto highPass = channel.feedbackHighPass;
+        auto lowPass = channel.degradeLowPass;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float tap = line.readCubic (c.delay[ch][i]);
+            const float darkened = lowPass.lowPass (highPass.highPass (tap));
+            const float saturated = softClip (darkened * c.drive[i]) * c.inverseDrive[i];
+
+            line.push (x[i] * c.on[i] + c.feedback[i] * (saturated + c.hiss[ch][i]));
+            x[i] += tap * c.wet[i];
+        }
+
+        channel.feedbackHighPass = highPass;
+        channel.degradeLowPass = lowPass;
     }
 
     void TapeEcho::eraseMemory() noexcept

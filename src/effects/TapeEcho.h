@@ -42,20 +42,23 @@ namespace fx
         // stall short of a new time.
         double smoothedDelay = 0.0;
         double delayGlide = 0.0;
-        // The tape's slow wow and random drift, and the noise generator the drift and the hiss
-        // draw from.
-        struct Wander
-        {
-            float wowPhase = 0.0f;
-            RandomDrift drift;
-            std::uint32_t generator = seed;
+        float wowPhase = 0.0f;
+        RandomDrift drift;
+        int driftHold = 0;
+        std::uint32_t generator = seed;
 
-            // The delay's wander in samples for this sample.
-            float next (float degradeAmount, float sampleRate, int driftHold) noexcept;
+        // The block is processed in pieces of this many samples, with their controls on the stack.
+        static constexpr int maxPiece = 64;
+
+        // Per sample of a piece: what both channels share, and the delays and hiss of each.
+        struct Controls
+        {
+            float on[maxPiece], feedback[maxPiece], wet[maxPiece], drive[maxPiece], inverseDrive[maxPiece];
+            float delay[numWorkChannels][maxPiece], hiss[numWorkChannels][maxPiece];
         };
 
-        Wander wander;
-        int driftHold = 0;
+        void nextControls (Controls& controls, int numSamples) noexcept;
+        void runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
         bool idle = true;
     };
 }
