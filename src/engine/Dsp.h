@@ -128,38 +128,22 @@ namespace dsp
     }
 
     //==============================================================================
-    // The two halves of the correction below: just after the wrap and just before it.
-    inline float blepAfterWrap (float t, float dt) noexcept
-    {
-        const float x = t / dt;
-        return x + x - x * x - 1.0f;
-    }
-
-    inline float blepBeforeWrap (float t, float dt) noexcept
-    {
-        const float x = (t - 1.0f) / dt;
-        return x * x + x + x + 1.0f;
-    }
-
     // Correction that removes the aliasing of a step at phase wrap (t in 0..1, dt the increment).
     inline float polyBlep (float t, float dt) noexcept
     {
         if (t < dt)
-            return blepAfterWrap (t, dt);
+        {
+            const float x = t / dt;
+            return x + x - x * x - 1.0f;
+        }
 
         if (t > 1.0f - dt)
-            return blepBeforeWrap (t, dt);
+        {
+            const float x = (t - 1.0f) / dt;
+            return x * x + x + x + 1.0f;
+        }
 
         return 0.0f;
-    }
-
-    // The same correction worked out both ways and picked without a branch, so a loop over a
-    // chunk of phases vectorises.
-    inline float polyBlepSelect (float t, float dt) noexcept
-    {
-        const float after = blepAfterWrap (t, dt);
-        const float before = blepBeforeWrap (t, dt);
-        return t < dt ? after : (t > 1.0f - dt ? before : 0.0f);
     }
 
     inline constexpr float maxPhaseIncrement = 0.45f;
@@ -186,22 +170,6 @@ namespace dsp
         const float p = phase;
         advancePhase (phase, dt);
         return p + p - 1.0f - polyBlep (p, dt);
-    }
-
-    // A chunk of a sawtooth in two passes: the phases it reads, one sample after another...
-    inline void sawPhases (float& phase, const float* increments, float* phases, int numSamples) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            phases[i] = phase;
-            advancePhase (phase, increments[i]);
-        }
-    }
-
-    // ...then its value at each, branch-free and vectorisable: what blepSaw gives sample by sample.
-    inline float blepSawAt (float t, float dt) noexcept
-    {
-        return t + t - 1.0f - polyBlepSelect (t, dt);
     }
 
     // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying

@@ -132,25 +132,9 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const float radar = radarGain * params[SmoothedParam::atmoRadar];
     numSamples = chunkLength (numSamples);
 
-    // The drone's three saws: their phases, then their values in one vectorised pass.
-    float steps[3][maxRenderChunk], phases[3][maxRenderChunk], saws[maxRenderChunk];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float dt = dsp::phaseIncrement (frequencies[i], sr);
-        steps[0][i] = (1.0f + droneDetune) * dt;
-        steps[1][i] = (1.0f - droneDetune) * dt;
-        steps[2][i] = 0.5f * dt;
-    }
-    dsp::sawPhases (dronePhase1, steps[0], phases[0], numSamples);
-    dsp::sawPhases (dronePhase2, steps[1], phases[1], numSamples);
-    dsp::sawPhases (dronePhase3, steps[2], phases[2], numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        saws[i] = dsp::blepSawAt (phases[0][i], steps[0][i]) + dsp::blepSawAt (phases[1][i], steps[1][i])
-                + dsp::blepSawAt (phases[2][i], steps[2][i]);
-
-    // Everything else but the radar's sine, one sample after another; the filters as local
-    // copies, which stay in registers. Five generator draws per sample, always in this order, so
-    // every render is reproducible.
+    // Everything but the radar's sine, one sample after another; the filters as local copies,
+    // which stay in registers. Five generator draws per sample, always in this order, so every
+    // render is reproducible.
     float chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
     auto drones = droneFilter;
     auto winds = windFilter;
@@ -158,7 +142,12 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = frequencies[i];
-        const float droneOut = drones.process (droneSawGain * saws[i]).low;
+
+        const float dt = dsp::phaseIncrement (f, sr);
+        const float saws = dsp::blepSaw (dronePhase1, (1.0f + droneDetune) * dt)
+                         + dsp::blepSaw (dronePhase2, (1.0f - droneDetune) * dt)
+                         + dsp::blepSaw (dronePhase3, 0.5f * dt);
+        const float droneOut = drones.process (droneSawGain * saws).low;
 
         const float windOut = winds.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
 

@@ -63,9 +63,10 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const float brassMix = params[SmoothedParam::organBrass];
     numSamples = chunkLength (numSamples);
 
-    // The phases and the brass's swell and droop, one sample after another.
+    // The phases and the brass voice, one sample after another; the filter as a local copy, which
+    // stays in registers.
     float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
-    float steps[2][maxRenderChunk], sawPhases[2][maxRenderChunk];
+    auto filter = brassFilter;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -91,23 +92,14 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
 
         droop *= droopCoefficient;
         const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droop), sr);
-        steps[0][i] = (1.0f + brassDetune) * dt;
-        steps[1][i] = (1.0f - brassDetune) * dt;
+        const float saw1 = dsp::blepSaw (brassSawPhase1, (1.0f + brassDetune) * dt);
+        const float saw2 = dsp::blepSaw (brassSawPhase2, (1.0f - brassDetune) * dt);
+        brass[i] = filter.process (0.5f * (saw1 + saw2)).low;
 
         dsp::advancePhase (tremoloPhase, tremoloIncrement);
         tremoloPhases[i] = tremoloPhase;
     }
 
-    // The brass's two saws in a vectorised pass, then its filter on a local copy, which stays in
-    // registers.
-    dsp::sawPhases (brassSawPhase1, steps[0], sawPhases[0], numSamples);
-    dsp::sawPhases (brassSawPhase2, steps[1], sawPhases[1], numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        brass[i] = 0.5f * (dsp::blepSawAt (sawPhases[0][i], steps[0][i]) + dsp::blepSawAt (sawPhases[1][i], steps[1][i]));
-
-    auto filter = brassFilter;
-    for (int i = 0; i < numSamples; ++i)
-        brass[i] = filter.process (brass[i]).low;
     brassFilter = filter;
 
     // The drawbars and the tremolo are sines of those phases, taken in vectorised passes.

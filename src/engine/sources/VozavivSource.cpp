@@ -81,14 +81,6 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
 
-    // The saw: its phases, then its values in one vectorised pass.
-    float steps[maxRenderChunk], phases[maxRenderChunk], saws[maxRenderChunk];
-    for (int i = 0; i < numSamples; ++i)
-        steps[i] = dsp::phaseIncrement (dropped[i], sr);
-    dsp::sawPhases (sawPhase, steps, phases, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        saws[i] = dsp::blepSawAt (phases[i], steps[i]);
-
     // Everything but the sub octave's sine, one sample after another; the filters as a local
     // copy, which stays in registers.
     auto filters = formants;
@@ -96,8 +88,10 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float dt = steps[i];
-        const float saw = saws[i];
+        const float frequency = dropped[i];
+
+        const float dt = dsp::phaseIncrement (frequency, sr);
+        const float saw = dsp::blepSaw (sawPhase, dt);
 
         dsp::advancePhase (subPhase, 0.5f * dt);
         subPhases[i] = subPhase;
