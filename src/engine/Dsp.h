@@ -211,6 +211,7 @@ namespace dsp
     struct Svf
     {
         float g = 0.0f, k = 2.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        float twoA1 = 0.0f, twoA2 = 0.0f, twoA3 = 0.0f; // the state updates' doubled coefficients
         float ic1eq = 0.0f, ic2eq = 0.0f;
         // The tuning the coefficients were made for: a filter asked for it again keeps them.
         float tunedCutoff = -1.0f, tunedRate = 0.0f;
@@ -240,6 +241,9 @@ namespace dsp
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
             a3 = g * a2;
+            twoA1 = 2.0f * a1;
+            twoA2 = 2.0f * a2;
+            twoA3 = 2.0f * a3;
         }
 
         void reset() noexcept { ic1eq = ic2eq = 0.0f; }
@@ -262,8 +266,8 @@ namespace dsp
             // The new states are 2 bp - ic1 and 2 lp - ic2, summed in an order that lets the next
             // sample start three operations after this one rather than five (the filters of a
             // voice or an effect run one sample after another, so this chain sets their speed).
-            const Value nextIc1 = (ic1 * (2.0f * a1) - ic1) + t * (2.0f * a2);
-            const Value nextIc2 = (ic2 + ic1 * (2.0f * a2)) + t * (2.0f * a3);
+            const Value nextIc1 = (ic1 * twoA1 - ic1) + t * twoA2;
+            const Value nextIc2 = (ic2 + ic1 * twoA2) + t * twoA3;
             ic1 = nextIc1;
             ic2 = nextIc2;
             return { lp, bp, (x - bp * k) - lp };
