@@ -385,7 +385,7 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
             ramps[i] = vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
     }
 
-    if (currentPitch != targetPitch || pitchEnvelopeLevel != 0.0f)
+    if (currentPitch != targetPitch || (pitchEnvelopeLevel != 0.0f && pitchEnvAmount != 0.0f))
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -397,7 +397,15 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     else
     {
         std::fill_n (octaves, numSamples, currentPitch);
+
+        // An envelope with no amount is not heard, but runs down all the same.
+        for (int i = 0; i < numSamples && pitchEnvelopeLevel != 0.0f; ++i)
+            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
     }
+
+    // Far below a millionth of a semitone the envelope has ended.
+    if (pitchEnvelopeLevel < 1.0e-9f)
+        pitchEnvelopeLevel = 0.0f;
 
     // Then the drift, the vibrato's sines and the octaves above A4, in vectorised passes.
     // Controller vibrato is never delayed.

@@ -36,9 +36,11 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
         const float dt = dsp::phaseIncrement (frequencies[i], sampleRate);
         const float p = phase;
 
+        // The phase half a cycle on (the phase stays in 0..1, so one subtraction wraps it).
+        const float opposite = p + 0.5f >= 1.0f ? p + 0.5f - 1.0f : p + 0.5f;
         const float square = (p < 0.5f ? 1.0f : -1.0f)
                              + dsp::polyBlep (p, dt)
-                             - dsp::polyBlep (dsp::fraction (p + 0.5f), dt);
+                             - dsp::polyBlep (opposite, dt);
         integrator = integrator * integratorLeak + triangleGain * dt * square;
         dsp::advancePhase (phase, dt);
 
