@@ -478,7 +478,16 @@ void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, con
                           + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
                           + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
                           + modulation.filterOctaves;
-    const float cutoff = params[SmoothedParam::filterCutoff] * dsp::fastExp2 (octaves);
+
+    // A held note with settled controls asks for the same cutoff chunk after chunk.
+    const float base = params[SmoothedParam::filterCutoff];
+    if (octaves != cutoffOctaves || base != cutoffBase)
+    {
+        cutoffOctaves = octaves;
+        cutoffBase = base;
+        cutoffHz = base * dsp::fastExp2 (octaves);
+    }
+    const float cutoff = cutoffHz;
 
     const float resonance = params[SmoothedParam::filterResonance];
     const float k = resonance < 0.0f ? maxResonanceK : maxResonanceK - resonanceKRange * std::min (resonance, 1.0f);

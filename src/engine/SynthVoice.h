@@ -133,6 +133,9 @@ private:
     float stealFade = 1.0f;
     float stealFadeStep = 1.0f;
 
+    // The filter's cutoff and the offset and base it was worked out from.
+    float cutoffOctaves = 0.0f, cutoffBase = -1.0f, cutoffHz = 0.0f;
+
     // The settings and rate the glide, vibrato delay and pitch envelope coefficients were made for.
     VoiceSettings tunedFor;
     double tunedForRate = 0.0;
