@@ -148,12 +148,17 @@ namespace dsp
 
     inline constexpr float maxPhaseIncrement = 0.45f;
 
+    // A phase increment kept below Nyquist (and at 0 for a NaN).
+    inline float limitIncrement (float dt) noexcept
+    {
+        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
+    }
+
     // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency). It
     // multiplies by the sample period, which loops compute once, instead of dividing per sample.
     inline float phaseIncrement (float frequency, float sampleRate) noexcept
     {
-        const float dt = frequency * (1.0f / sampleRate);
-        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
+        return limitIncrement (frequency * (1.0f / sampleRate));
     }
 
     // Advances a phase by dt and wraps it into 0..1.

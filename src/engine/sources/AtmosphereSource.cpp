@@ -107,7 +107,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
-    windFilter.setCutoff (windLowestHz * std::exp2 (windOctaves * gustCutoff), sr, windFilterK);
+    windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sr, windFilterK);
 
     const float clickChance = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
                                           inputs.settings->geigerFollowsVelocity, inputs.velocity) / sr;
@@ -141,9 +141,10 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float f = frequencies[i];
+        // The note's cycles per sample, for the drone and (doubled, exactly) for the radar.
+        const float cycles = frequencies[i] * (1.0f / sr);
 
-        const float dt = dsp::phaseIncrement (f, sr);
+        const float dt = dsp::limitIncrement (cycles);
         const float saws = dsp::blepSaw (dronePhase1, (1.0f + droneDetune) * dt)
                          + dsp::blepSaw (dronePhase2, (1.0f - droneDetune) * dt)
                          + dsp::blepSaw (dronePhase3, 0.5f * dt);
@@ -182,7 +183,7 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         if (echoCountdown > 0 && --echoCountdown == 0)
             echoLevel = echoStartLevel;
 
-        dsp::advancePhase (radarPhase, dsp::phaseIncrement (2.0f * f, sr));
+        dsp::advancePhase (radarPhase, dsp::limitIncrement (2.0f * cycles));
         radarPhases[i] = radarPhase;
         pingLevels[i] = radarLevel + echoLevel;
         radarLevel *= radarFactor;
