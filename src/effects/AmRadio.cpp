@@ -19,22 +19,56 @@ namespace fx
         return std::max (minimumBandRatio * lowCutHz, highCutHz);
     }
 
-    void AmRadio::ChannelFilters::tune (float lo, float hi, float sr) noexcept
+    void AmRadio::StereoFilter::reset() noexcept
     {
-        for (auto& f : highPasses)
-            f.setCutoff (lo, sr, butterworthK);
-        for (auto& f : lowPasses)
-            f.setCutoff (hi, sr, butterworthK);
-        honk.setCutoff (std::sqrt (lo * hi), sr, honkK);
+        ic1 = ic2 = Lanes::expand (0.0f);
     }
 
-    void AmRadio::ChannelFilters::reset() noexcept
+    bool AmRadio::StereoFilter::isSilent() const noexcept
+    {
+        const auto zero = Lanes::expand (0.0f);
+        return ic1 == zero && ic2 == zero;
+    }
+
+    // The filter states settle on tiny values instead of reaching 0; far below hearing they are
+    // ended, so a silent radio can go quiet.
+    void AmRadio::StereoFilter::flushTinyStates() noexcept
+    {
+        for (auto* state : { &ic1, &ic2 })
+        {
+            for (size_t lane = 0; lane < Lanes::size(); ++lane)
+            {
+                float value = (*state)[lane];
+                dsp::flushTinyToZero (value);
+                (*state)[lane] = value;
+            }
+        }
+    }
+
+    void AmRadio::Filters::tune (float lo, float hi, float sr) noexcept
     {
         for (auto& f : highPasses)
-            f.reset();
+            f.tuning.setCutoff (lo, sr, butterworthK);
         for (auto& f : lowPasses)
-            f.reset();
-        honk.reset();
+            f.tuning.setCutoff (hi, sr, butterworthK);
+        honk.tuning.setCutoff (std::sqrt (lo * hi), sr, honkK);
+    }
+
+    void AmRadio::Filters::reset() noexcept
+    {
+        forEach (*this, [] (StereoFilter& f) { f.reset(); });
+    }
+
+    bool AmRadio::Filters::isSilent() const noexcept
+    {
+        bool silent = true;
+        forEach (*this, [&silent] (const StereoFilter& f) { silent = silent && f.isSilent(); });
+        return silent;
+    }
+
+    void AmRadio::Filters::flushTinyStates() noexcept
+    {
+        forEach (*this, [] (StereoFilter& f) { f.flushTinyStates(); });
     }
 
     void AmRadio::prepare (double newSampleRate)
@@ -43,8 +77,7 @@ namespace fx
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &lowCut, &highCut, &honk, &mix })
             smoother->prepare (sampleRate, parameterRampSeconds, true);
-        for (auto& f : filters)
-            f.reset();
+        filters.reset();
     }
 
     void AmRadio::setTargets (const FxSettings& s) noexcept
@@ -61,8 +94,23 @@ namespace fx
     {
         lowCut.skip (block.numSamples);
         highCut.skip (block.numSamples);
-        for (auto& f : filters)
-            f.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
+        filters.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
+
+        // Silent filters fed silence give exact silence (the clipper maps 0 to 0): with no voice
+        // sounding there is nothing to do but move the smoothers along.
+        if (isSilent (block) && filters.isSilent())
+        {
+            for (int i = 0; i < block.numSamples; ++i)
+            {
+                honk.next();
+                mix.next();
+                onSwitch.next();
+            }
+            return;
+        }
+
+        auto f = filters; // a local copy stays in registers while the block is written
+        alignas (16) float lanes[Lanes::size()] {};
 
         for (int i = 0; i < block.numSamples; ++i)
         {
@@ -71,22 +119,31 @@ namespace fx
             const float drive = 1.0f + honkDrive * honkAmount;
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
+                lanes[ch] = block.channel (ch)[i];
+
+            auto b = Lanes::fromRawArray (lanes);
+
+            for (auto& hp : f.highPasses)
+                b = hp.tuning.step (b, hp.ic1, hp.ic2).high;
+
+            for (auto& lp : f.lowPasses)
+                b = lp.tuning.step (b, lp.ic1, lp.ic2).low;
+
+            const auto h = f.honk.tuning.step (b, f.honk.ic1, f.honk.ic2).band * honkK;
+            const auto pre = (b + h * honkBoost * honkAmount) * drive;
+            alignas (16) float driven[Lanes::size()];
+            pre.copyToRawArray (driven);
+
+            for (int ch = 0; ch < numWorkChannels; ++ch)
             {
-                auto& f = filters[(size_t) ch];
-                float& x = block.channel (ch)[i];
-
-                float b = x;
-                for (auto& hp : f.highPasses)
-                    b = hp.process (b).high;
-                for (auto& lp : f.lowPasses)
-                    b = lp.process (b).low;
-
-                const float h = f.honk.process (b).band * honkK;
-                const float pre = (b + h * honkBoost * honkAmount) * drive;
-                const float wet = softClip (pre) / drive * outputGain;
-                x += wetAmount * (wet - x);
+                const float x = lanes[ch];
+                const float wet = softClip (driven[ch]) / drive * outputGain;
+                block.channel (ch)[i] = x + wetAmount * (wet - x);
             }
         }
+
+        filters = f;
+        filters.flushTinyStates();
     }
 
     void AmRadio::processIdle (StereoBlock block) noexcept

@@ -3,6 +3,8 @@
 #include "effects/FxHelpers.h"
 #include "effects/FxSettings.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <array>
 
 namespace fx
@@ -22,19 +24,49 @@ namespace fx
         static float effectiveHighCut (float lowCutHz, float highCutHz) noexcept;
 
     private:
-        struct ChannelFilters
+        // Both channels in the lanes of one SIMD register (the spare lanes carry silence), so each
+        // filter step serves both channels; every lane does exactly what the scalar filter does.
+        using Lanes = juce::dsp::SIMDRegister<float>;
+        static_assert (Lanes::size() >= numWorkChannels);
+
+        // One filter of the radio for both channels: one tuning, the channels' states in lanes.
+        struct StereoFilter
         {
-            std::array<dsp::Svf, 2> highPasses;
-            std::array<dsp::Svf, 2> lowPasses;
-            dsp::Svf honk;
+            dsp::Svf tuning;
+            Lanes ic1 = Lanes::expand (0.0f);
+            Lanes ic2 = Lanes::expand (0.0f);
+
+            void reset() noexcept;
+            bool isSilent() const noexcept;
+            void flushTinyStates() noexcept;
+        };
+
+        struct Filters
+        {
+            std::array<StereoFilter, 2> highPasses;
+            std::array<StereoFilter, 2> lowPasses;
+            StereoFilter honk;
 
             void tune (float lowCutHz, float highCutHz, float sampleRate) noexcept;
             void reset() noexcept;
+            bool isSilent() const noexcept;
+            void flushTinyStates() noexcept;
+
+            // Calls f on every filter of the radio (const or not, as the filters are).
+            template <typename Self, typename Function>
+            static void forEach (Self& self, Function&& f)
+            {
+                for (auto& filter : self.highPasses)
+                    f (filter);
+                for (auto& filter : self.lowPasses)
+                    f (filter);
+                f (self.honk);
+            }
         };
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
         LinearSmoother lowCut, highCut, honk, mix;
-        std::array<ChannelFilters, numWorkChannels> filters;
+        Filters filters;
     };
 }

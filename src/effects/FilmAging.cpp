@@ -36,6 +36,26 @@ namespace fx
         {
             return static_cast<float> (std::exp (-1.0 / (seconds * sampleRate)));
         }
+
+        dsp::CycleTable buildHumTable()
+        {
+            dsp::CycleTable table {};
+            for (size_t i = 0; i < table.size(); ++i)
+            {
+                double sum = 0.0;
+                for (const auto& harmonic : humHarmonics)
+                    sum += harmonic.level * std::sin (2.0 * 3.14159265358979323846 * harmonic.multiple * (double) i / dsp::sineTableSize);
+                table[i] = (float) sum;
+            }
+            return table;
+        }
+
+        const dsp::CycleTable humTable = buildHumTable();
+    }
+
+    float FilmAging::humWave (float phase) noexcept
+    {
+        return dsp::cycleLookup (humTable, phase);
     }
 
     void FilmAging::prepare (double newSampleRate)
@@ -101,12 +121,8 @@ namespace fx
         dsp::advancePhase (humPhase, humHz * inverseSampleRate);
         dsp::advancePhase (flickerPhase, flickerHz * inverseSampleRate);
 
-        float wave = 0.0f;
-        for (const auto& harmonic : humHarmonics)
-            wave += harmonic.level * dsp::sineLookup (harmonic.multiple * humPhase);
-
         // The hum level wavers slowly.
-        return humLevel * h * wave * (1.0f - humFlickerDepth + humFlickerDepth * dsp::sineLookup (flickerPhase));
+        return humLevel * h * humWave (humPhase) * (1.0f - humFlickerDepth + humFlickerDepth * dsp::sineLookup (flickerPhase));
     }
 
     // Noise band-limited to about 400 Hz .. 7 kHz, fluttering with the 24 fps shutter.

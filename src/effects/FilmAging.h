@@ -21,6 +21,11 @@ namespace fx
 
         static constexpr std::uint32_t seed = 0xF11A;
 
+        // The mains buzz at a phase in cycles: its five harmonics summed into one cycle table, read
+        // once per sample instead of five sines. Within 2e-5 of the exact sum (the buzz peaks near
+        // 1.5), about the error of reading the five sines from their own table.
+        static float humWave (float phase) noexcept;
+
     private:
         float nextPop (float crackle) noexcept;
         float nextThump (float crackle) noexcept;

@@ -26,6 +26,20 @@ namespace fx
 
     inline constexpr int numWorkChannels = 2;
 
+    // True when every sample is exactly zero (a max reduction, which vectorises).
+    inline bool isSilent (const float* samples, int numSamples) noexcept
+    {
+        float loudest = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            loudest = std::max (loudest, std::abs (samples[i]));
+        return loudest == 0.0f;
+    }
+
+    inline bool isSilent (const StereoBlock& block) noexcept
+    {
+        return isSilent (block.left, block.numSamples) && isSilent (block.right, block.numSamples);
+    }
+
     //==============================================================================
     // Holds a setting inside the range the device is built for (NaN lands on the lower end), so bad
     // input can never reach a delay index or a division.
@@ -54,13 +68,21 @@ namespace fx
     {
         float state = 0.0f;
         float coefficient = 0.0f;
+        float retain = 1.0f; // 1 - coefficient
 
-        void setCutoff (double cutoffHz, double sampleRate) noexcept { coefficient = onePoleCoefficient (cutoffHz, sampleRate); }
+        void setCutoff (double cutoffHz, double sampleRate) noexcept
+        {
+            coefficient = onePoleCoefficient (cutoffHz, sampleRate);
+            retain = 1.0f - coefficient;
+        }
+
         void reset() noexcept { state = 0.0f; }
 
+        // state + (x - state) c, arranged as state (1 - c) + x c: each sample waits for one
+        // multiply and one add of the previous one instead of a subtract, a multiply and an add.
         float lowPass (float x) noexcept
         {
-            state += (x - state) * coefficient;
+            state = state * retain + x * coefficient;
             return state;
         }
 
@@ -103,6 +125,19 @@ namespace fx
             writeIndex = (writeIndex + 1) & mask;
         }
 
+        // Pushes a block: the same as pushing each sample, in two copies around the ring's end.
+        void pushBlock (const float* in, int n) noexcept
+        {
+            while (n > 0)
+            {
+                const int run = std::min (n, size() - writeIndex);
+                std::copy_n (in, run, data.data() + writeIndex);
+                writeIndex = (writeIndex + run) & mask;
+                in += run;
+                n -= run;
+            }
+        }
+
         // The sample pushed `samplesAgo` pushes back; 1 is the newest.
         float ago (int samplesAgo) const noexcept
         {
@@ -123,6 +158,39 @@ namespace fx
         std::vector<float> data;
         int mask = 0;
         int writeIndex = 0;
+    };
+
+    //==============================================================================
+    // A fixed whole-sample delay for blocks: the last `delay` inputs wait in front of the block,
+    // so a block costs three copies instead of a ring access per sample.
+    class BlockDelay
+    {
+    public:
+        void prepare (int delaySamples, int maximumBlockSize)
+        {
+            delay = std::max (0, delaySamples);
+            maximumBlock = std::max (0, maximumBlockSize);
+            buffer.assign ((size_t) (delay + maximumBlock), 0.0f);
+        }
+
+        void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
+
+        // Nothing but silence waits in the delay.
+        bool isSilent() const noexcept { return fx::isSilent (buffer.data(), delay); }
+
+        // Writes the input delayed to out (which may be the input itself).
+        void process (const float* in, float* out, int n) noexcept
+        {
+            n = std::clamp (n, 0, maximumBlock);
+            std::copy_n (in, n, buffer.data() + delay);
+            std::copy_n (buffer.data(), n, out);
+            std::copy_n (buffer.data() + n, delay, buffer.data()); // forwards, so an overlap is safe
+        }
+
+    private:
+        std::vector<float> buffer;
+        int delay = 0;
+        int maximumBlock = 0;
     };
 
     //==============================================================================

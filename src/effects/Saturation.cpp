@@ -1,11 +1,12 @@
 #include "effects/Saturation.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 namespace fx
 {
     namespace
     {
-        constexpr int oversamplingStages = 2; // two 2x half-band stages: 4x
-        constexpr int oversamplingFactor = 1 << oversamplingStages;
+        constexpr int oversamplingFactor = HalfBandOversampler::factor;
         constexpr float referenceLevel = 0.25f;
         constexpr float tubeBias = 0.25f;
         const float tubeBiasOffset = softClip (tubeBias); // 0.245464846
@@ -14,25 +15,42 @@ namespace fx
         constexpr double dcBlockerHz = 10.0;
         constexpr double toneLowestHz = 2000.0;
         constexpr double toneStartHz = 20000.0;
-        constexpr int dryDelayHeadroom = 5;
         constexpr float maximumDriveDb = 36.0f;
         constexpr float minimumDriveDb = -120.0f; // below the -100 dB floor where the drive is silent
-    }
 
-    float Saturation::shape (std::int32_t shapeType, float x, float g) noexcept
-    {
-        if (shapeType == transistor)
+        // Flat at +-1 from u = +-1 on, where the cubic meets it (the clamp makes that exact).
+        inline float transistorShape (float x, float g) noexcept
         {
-            const float u = transistorInputScale * g * x;
-            if (u >= 1.0f)
-                return 1.0f;
-            if (u <= -1.0f)
-                return -1.0f;
+            const float u = std::clamp (transistorInputScale * g * x, -1.0f, 1.0f);
             return u * (1.5f - 0.5f * u * u);
         }
 
         // A biased, asymmetric clip with the bias's static offset removed.
-        return softClip (g * x + tubeBias) - tubeBiasOffset;
+        inline float tubeShape (float x, float g) noexcept
+        {
+            return softClip (g * x + tubeBias) - tubeBiasOffset;
+        }
+
+        // Shapes the oversampled block in place with the gain and makeup of each input sample.
+        // Branch-free, so it vectorises.
+        template <typename Shape>
+        void applyShape (float* samples, int numInputSamples, const float* gains, const float* makeups, Shape shape) noexcept
+        {
+            for (int i = 0; i < numInputSamples; ++i)
+            {
+                const float g = gains[i];
+                const float makeup = makeups[i];
+                float* group = samples + oversamplingFactor * i;
+
+                for (int k = 0; k < oversamplingFactor; ++k)
+                    group[k] = shape (group[k], g) * makeup;
+            }
+        }
+    }
+
+    float Saturation::shape (std::int32_t shapeType, float x, float g) noexcept
+    {
+        return shapeType == transistor ? transistorShape (x, g) : tubeShape (x, g);
     }
 
     float Saturation::makeupFor (std::int32_t shapeType, float g) noexcept
@@ -44,19 +62,14 @@ namespace fx
     {
         sampleRate = newSampleRate;
 
-        oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numWorkChannels, (size_t) oversamplingStages,
-            juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-            false, // normal quality
-            true); // integer latency, so hosts and the dry path can match it exactly
-        oversampler->initProcessing ((size_t) blockSize);
-        latencySamples = juce::roundToInt (oversampler->getLatencyInSamples());
+        oversampler.prepare (blockSize);
+        latencySamples = oversampler.getLatencySamples();
 
         for (auto* buffer : { &gains, &makeups, &mixes, &ons, &dry[0], &dry[1] })
             buffer->assign ((size_t) blockSize, 0.0f);
 
-        for (auto& line : dryDelays)
-            line.prepare (latencySamples + dryDelayHeadroom);
+        for (auto& delay : dryDelays)
+            delay.prepare (latencySamples, blockSize);
 
         for (auto& filter : toneFilters)
         {
@@ -110,49 +123,83 @@ namespace fx
     void Saturation::delayDry (StereoBlock block) noexcept
     {
         for (int ch = 0; ch < numWorkChannels; ++ch)
-        {
-            const float* in = block.channel (ch);
-            auto& line = dryDelays[(size_t) ch];
-            auto& out = dry[(size_t) ch];
+            dryDelays[(size_t) ch].process (block.channel (ch), dry[(size_t) ch].data(), block.numSamples);
+    }
 
-            for (int i = 0; i < block.numSamples; ++i)
-            {
-                line.push (in[i]);
-                out[(size_t) i] = line.ago (latencySamples + 1);
-            }
+    void Saturation::shapeOversampled (float* samples, int numInputSamples) noexcept
+    {
+        if (type == transistor)
+            applyShape (samples, numInputSamples, gains.data(), makeups.data(), transistorShape);
+        else
+            applyShape (samples, numInputSamples, gains.data(), makeups.data(), tubeShape);
+    }
+
+    // Both channels' tone filters in one loop: two independent chains of one-pole steps overlap.
+    void Saturation::toneFilterOversampled (int numInputSamples) noexcept
+    {
+        auto left = toneFilters[0];
+        auto right = toneFilters[1];
+        float* l = oversampler.oversampled (0);
+        float* r = oversampler.oversampled (1);
+
+        for (int k = 0; k < oversamplingFactor * numInputSamples; ++k)
+        {
+            l[k] = left.lowPass (l[k]);
+            r[k] = right.lowPass (r[k]);
         }
+
+        toneFilters = { left, right };
     }
 
     void Saturation::runWet (StereoBlock block) noexcept
     {
-        float* channels[numWorkChannels] = { block.left, block.right };
-        juce::dsp::AudioBlock<float> baseBlock (channels, (size_t) numWorkChannels, (size_t) block.numSamples);
-
-        auto upsampled = oversampler->processSamplesUp (baseBlock);
-        const int numUpsampled = (int) upsampled.getNumSamples();
+        const int n = block.numSamples;
 
         for (int ch = 0; ch < numWorkChannels; ++ch)
         {
-            float* samples = upsampled.getChannelPointer ((size_t) ch);
-            auto& toneFilter = toneFilters[(size_t) ch];
-
-            for (int k = 0; k < numUpsampled; ++k)
-            {
-                const auto n = (size_t) (k / oversamplingFactor);
-                samples[k] = toneFilter.lowPass (shape (type, samples[k], gains[n]) * makeups[n]);
-            }
+            oversampler.upsample (ch, block.channel (ch), n);
+            shapeOversampled (oversampler.oversampled (ch), n);
         }
 
-        oversampler->processSamplesDown (baseBlock);
+        toneFilterOversampled (n);
+
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            oversampler.downsample (ch, block.channel (ch), n);
+    }
+
+    // Silence in every filter memory and in the dry delay: silence in gives exact silence out
+    // (both shapes map 0 to 0).
+    bool Saturation::holdsOnlySilence() const noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            if (toneFilters[(size_t) ch].state != 0.0f || dcBlockers[(size_t) ch].state != 0.0f || ! dryDelays[(size_t) ch].isSilent())
+                return false;
+
+        return oversampler.isSilent();
+    }
+
+    // The one-pole states settle on tiny values instead of reaching 0; far below hearing they are
+    // ended, so a silent device can go quiet.
+    void Saturation::flushTinyStates() noexcept
+    {
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            dsp::flushTinyToZero (toneFilters[(size_t) ch].state);
+            dsp::flushTinyToZero (dcBlockers[(size_t) ch].state);
+        }
     }
 
     void Saturation::process (StereoBlock block) noexcept
     {
-        memoryCleared = false;
         const int n = block.numSamples;
         computeGains (n);
-
         tone.skip (n);
+
+        // With no voice sounding the device would only turn silence into silence.
+        if (isSilent (block) && holdsOnlySilence())
+            return;
+
+        memoryCleared = false;
         const double toneHz = toneLowestHz * std::pow (10.0, (double) tone.getCurrent());
         for (auto& filter : toneFilters)
             filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
@@ -160,18 +207,21 @@ namespace fx
         delayDry (block);
         runWet (block);
 
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-        {
-            float* io = block.channel (ch);
-            const auto& dryIn = dry[(size_t) ch];
-            auto& dcBlocker = dcBlockers[(size_t) ch];
+        // Both channels in one loop, so the two DC blockers' chains overlap.
+        auto leftBlocker = dcBlockers[0];
+        auto rightBlocker = dcBlockers[1];
+        const float* dryLeft = dry[0].data();
+        const float* dryRight = dry[1].data();
 
-            for (int i = 0; i < n; ++i)
-            {
-                const float wet = dcBlocker.highPass (io[i]);
-                io[i] = dryIn[(size_t) i] + ons[(size_t) i] * mixes[(size_t) i] * (wet - dryIn[(size_t) i]);
-            }
+        for (int i = 0; i < n; ++i)
+        {
+            const float amount = ons[(size_t) i] * mixes[(size_t) i];
+            block.left[i] = dryLeft[i] + amount * (leftBlocker.highPass (block.left[i]) - dryLeft[i]);
+            block.right[i] = dryRight[i] + amount * (rightBlocker.highPass (block.right[i]) - dryRight[i]);
         }
+
+        dcBlockers = { leftBlocker, rightBlocker };
+        flushTinyStates();
     }
 
     void Saturation::processIdle (StereoBlock block) noexcept
@@ -182,12 +232,11 @@ namespace fx
         // A sleeping oversampler must not replay its old contents when the device wakes.
         if (! memoryCleared)
         {
-            oversampler->reset();
+            oversampler.reset();
             memoryCleared = true;
         }
 
-        delayDry (block);
         for (int ch = 0; ch < numWorkChannels; ++ch)
-            std::copy_n (dry[(size_t) ch].data(), block.numSamples, block.channel (ch));
+            dryDelays[(size_t) ch].process (block.channel (ch), block.channel (ch), block.numSamples);
     }
 }

@@ -2,11 +2,9 @@
 
 #include "effects/FxHelpers.h"
 #include "effects/FxSettings.h"
-
-#include <juce_dsp/juce_dsp.h>
+#include "effects/HalfBandOversampler.h"
 
 #include <array>
-#include <memory>
 #include <vector>
 
 namespace fx
@@ -39,13 +37,17 @@ namespace fx
         void computeGains (int numSamples) noexcept;
         void delayDry (StereoBlock block) noexcept;
         void runWet (StereoBlock block) noexcept;
+        void shapeOversampled (float* samples, int numInputSamples) noexcept;
+        void toneFilterOversampled (int numInputSamples) noexcept;
+        bool holdsOnlySilence() const noexcept;
+        void flushTinyStates() noexcept;
 
         double sampleRate = 44100.0;
         int latencySamples = 0;
         std::int32_t type = tube;
         bool memoryCleared = true;
 
-        std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+        HalfBandOversampler oversampler;
 
         OnSwitch onSwitch;
         LinearSmoother drive, tone, mix;
@@ -54,7 +56,7 @@ namespace fx
         std::vector<float> gains, makeups, mixes, ons;
         std::array<std::vector<float>, numWorkChannels> dry;
 
-        std::array<DelayLine, numWorkChannels> dryDelays;
+        std::array<BlockDelay, numWorkChannels> dryDelays;
         std::array<OnePole, numWorkChannels> toneFilters;
         std::array<OnePole, numWorkChannels> dcBlockers;
 

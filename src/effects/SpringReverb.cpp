@@ -17,50 +17,100 @@ namespace fx
         constexpr float leastDispersion = 0.15f;
         constexpr float dispersionRange = 0.6f;
         constexpr float springsOutputGain = 0.5f;
+
+        constexpr int channelOf (int spring) noexcept { return spring / SpringReverb::springsPerChannel; }
     }
 
-    float SpringReverb::Spring::process (float excitation, float a) noexcept
+    const SpringReverb::PerSpring& SpringReverb::AllPassWavefront::step (const PerSpring& input, float a) noexcept
     {
-        float r = line.ago (length);
-
-        for (auto& s : allPassStates)
+        // From the last stage down, so each stage still reads its neighbour's previous output.
+        for (int k = numAllPasses - 1; k > 0; --k)
         {
-            const float y = a * r + s;
-            s = r - a * y;
-            r = y;
+            auto& s = states[(size_t) k].v;
+            auto& out = outputs[(size_t) k].v;
+            const auto& in = outputs[(size_t) k - 1].v;
+
+            for (int l = 0; l < numSprings; ++l)
+            {
+                const float y = a * in[l] + s[l];
+                s[l] = in[l] - a * y;
+                out[l] = y;
+            }
         }
 
-        const float out = highPass.highPass (tone.lowPass (r));
-        line.push (out * feedbackGain + excitation);
-        return out;
+        auto& s = states[0].v;
+        auto& out = outputs[0].v;
+        for (int l = 0; l < numSprings; ++l)
+        {
+            const float y = a * input.v[l] + s[l];
+            s[l] = input.v[l] - a * y;
+            out[l] = y;
+        }
+
+        return outputs[(size_t) numAllPasses - 1];
     }
 
-    void SpringReverb::Spring::reset() noexcept
+    void SpringReverb::AllPassWavefront::stepTwice (const PerSpring& first, const PerSpring& second, float a,
+                                                    PerSpring& firstOut, PerSpring& secondOut) noexcept
     {
-        line.clear();
-        allPassStates.fill (0.0f);
-        tone.reset();
-        highPass.reset();
+        // From the first stage up: stage k takes the output stage k - 1 kept from the last step
+        // and the first of the two it makes now.
+        PerSpring in0 = first, in1 = second;
+
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            auto& s = states[(size_t) k].v;
+            auto& kept = outputs[(size_t) k].v;
+            PerSpring next0, next1;
+
+            for (int l = 0; l < numSprings; ++l)
+            {
+                const float y0 = a * in0.v[l] + s[l];
+                const float s0 = in0.v[l] - a * y0;
+                const float y1 = a * in1.v[l] + s0;
+                s[l] = in1.v[l] - a * y1;
+
+                next0.v[l] = kept[l];
+                next1.v[l] = y0;
+                kept[l] = y1;
+            }
+
+            in0 = next0;
+            in1 = next1;
+        }
+
+        // The last stage's first output is now; it keeps its second, the next sample's.
+        firstOut = in1;
+        secondOut = outputs[(size_t) numAllPasses - 1];
+    }
+
+    void SpringReverb::AllPassWavefront::clear() noexcept
+    {
+        states.fill ({});
+        outputs.fill ({});
     }
 
     void SpringReverb::prepare (double newSampleRate)
     {
         sampleRate = newSampleRate;
 
-        for (size_t ch = 0; ch < channels.size(); ++ch)
+        for (int ch = 0; ch < numWorkChannels; ++ch)
         {
-            auto& c = channels[ch];
-            c.lowPass200.setCutoff (inputHighPassHz, sampleRate);
-            c.lowPass5k.setCutoff (inputLowPassHz, sampleRate);
-
-            for (size_t k = 0; k < c.springs.size(); ++k)
-            {
-                auto& spring = c.springs[k];
-                spring.length = std::max (1, static_cast<int> (springLengthsMs[ch][k] * 0.001 * sampleRate));
-                spring.line.prepare (spring.length + delayHeadroom);
-                spring.highPass.setCutoff (springHighPassHz, sampleRate);
-            }
+            lowPass200[(size_t) ch].setCutoff (inputHighPassHz, sampleRate);
+            lowPass5k[(size_t) ch].setCutoff (inputLowPassHz, sampleRate);
         }
+
+        for (int spring = 0; spring < numSprings; ++spring)
+        {
+            const double ms = springLengthsMs[channelOf (spring)][spring % springsPerChannel];
+            // The wavefront reads ahead through the all-passes, which only sample rates below
+            // about 800 Hz could make longer than a spring.
+            auto& length = lengths[(size_t) spring];
+            length = std::max (AllPassWavefront::lookahead + 2, static_cast<int> (ms * 0.001 * sampleRate));
+            lines[(size_t) spring].prepare (length + delayHeadroom);
+        }
+
+        highPassShape.setCutoff (springHighPassHz, sampleRate);
 
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &decay, &tone, &boing, &mix })
@@ -87,51 +137,92 @@ namespace fx
             smoother->skip (block.numSamples);
 
         const double decaySeconds = std::max (decay.getCurrent(), shortestDecaySeconds);
-        const double toneHz = toneLowestHz * std::pow (toneRatio, (double) tone.getCurrent());
+        toneShape.setCutoff (toneLowestHz * std::pow (toneRatio, (double) tone.getCurrent()), sampleRate);
         const float allPassCoefficient = leastDispersion + dispersionRange * boing.getCurrent();
 
-        for (auto& c : channels)
+        // The loop loses 60 dB in the decay time.
+        for (int spring = 0; spring < numSprings; ++spring)
+            feedbackGains.v[spring] = static_cast<float> (std::pow (10.0, -decayDecades * lengths[(size_t) spring] / (decaySeconds * sampleRate)));
+
+        // Two samples per wavefront step while there are two; the chain inputs are read ahead of
+        // both samples' writes, which only land a spring's length later.
+        const int ahead = AllPassWavefront::lookahead;
+        int i = 0;
+
+        for (; i + 1 < block.numSamples; i += 2)
         {
-            for (auto& spring : c.springs)
+            PerSpring first, second, firstOut, secondOut;
+            for (int spring = 0; spring < numSprings; ++spring)
             {
-                // The loop loses 60 dB in the decay time.
-                spring.feedbackGain = static_cast<float> (std::pow (10.0, -decayDecades * spring.length / (decaySeconds * sampleRate)));
-                spring.tone.setCutoff (toneHz, sampleRate);
+                first.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead);
+                second.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead - 1);
             }
+
+            allPasses.stepTwice (first, second, allPassCoefficient, firstOut, secondOut);
+            finishSample (block, i, firstOut);
+            finishSample (block, i + 1, secondOut);
         }
 
-        for (int i = 0; i < block.numSamples; ++i)
+        if (i < block.numSamples)
         {
-            const float on = onSwitch.next();
-            const float wet = mix.next() * on * springsOutputGain;
+            PerSpring input;
+            for (int spring = 0; spring < numSprings; ++spring)
+                input.v[spring] = lines[(size_t) spring].ago (lengths[(size_t) spring] - ahead);
 
-            for (int ch = 0; ch < numWorkChannels; ++ch)
-            {
-                auto& c = channels[(size_t) ch];
-                float& x = block.channel (ch)[i];
+            finishSample (block, i, allPasses.step (input, allPassCoefficient));
+        }
+    }
 
-                // Band-limit the drive into the springs to 200 Hz .. 5 kHz, then overdrive it a little.
-                const float band = c.lowPass5k.lowPass (c.lowPass200.highPass (on * x));
-                const float excitation = softClip (inputDrive * band);
+    // Everything of a sample around the all-passes: the drive into the springs, their tone and
+    // high pass, the writes into their delay lines and the mix into the block.
+    void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
+    {
+        const float on = onSwitch.next();
+        const float wet = mix.next() * on * springsOutputGain;
 
-                float springsOut = 0.0f;
-                for (auto& spring : c.springs)
-                    springsOut += spring.process (excitation, allPassCoefficient);
+        // Band-limit the drive into the springs to 200 Hz .. 5 kHz, then overdrive it a little.
+        float excitation[numWorkChannels];
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            const float band = lowPass5k[(size_t) ch].lowPass (lowPass200[(size_t) ch].highPass (on * block.channel (ch)[i]));
+            excitation[ch] = softClip (inputDrive * band);
+        }
 
-                x += springsOut * wet;
-            }
+        PerSpring out;
+        for (int spring = 0; spring < numSprings; ++spring)
+        {
+            // The one-pole steps of OnePole, on the springs' states side by side.
+            float& toneState = toneStates.v[spring];
+            float& highPassState = highPassStates.v[spring];
+            toneState = toneState * toneShape.retain + dispersed.v[spring] * toneShape.coefficient;
+            highPassState = highPassState * highPassShape.retain + toneState * highPassShape.coefficient;
+            out.v[spring] = toneState - highPassState;
+        }
+
+        for (int spring = 0; spring < numSprings; ++spring)
+            lines[(size_t) spring].push (out.v[spring] * feedbackGains.v[spring] + excitation[channelOf (spring)]);
+
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+        {
+            const float springsOut = out.v[ch * springsPerChannel] + out.v[ch * springsPerChannel + 1];
+            block.channel (ch)[i] += springsOut * wet;
         }
     }
 
     void SpringReverb::eraseMemory() noexcept
     {
-        for (auto& c : channels)
+        for (int ch = 0; ch < numWorkChannels; ++ch)
         {
-            c.lowPass200.reset();
-            c.lowPass5k.reset();
-            for (auto& spring : c.springs)
-                spring.reset();
+            lowPass200[(size_t) ch].reset();
+            lowPass5k[(size_t) ch].reset();
         }
+
+        for (auto& line : lines)
+            line.clear();
+
+        allPasses.clear();
+        toneStates = {};
+        highPassStates = {};
         idle = true;
     }
 

@@ -21,35 +21,58 @@ namespace fx
 
         static constexpr int numAllPasses = 30;
         static constexpr int springsPerChannel = 2;
+        static constexpr int numSprings = numWorkChannels * springsPerChannel;
         // Spring lengths in ms, left then right channel.
         static constexpr double springLengthsMs[numWorkChannels][springsPerChannel] = { { 37.1, 53.3 }, { 41.7, 59.9 } };
 
     private:
-        struct Spring
+        // One value per spring (left 1, left 2, right 1, right 2), so the four springs' identical
+        // arithmetic runs side by side in one vector.
+        struct alignas (16) PerSpring
         {
-            DelayLine line;
-            int length = 1;
-            float feedbackGain = 0.0f;
-            std::array<float, numAllPasses> allPassStates {};
-            OnePole tone;
-            OnePole highPass; // 80 Hz
-
-            float process (float excitation, float allPassCoefficient) noexcept;
-            void reset() noexcept;
+            float v[numSprings] {};
         };
 
-        struct Channel
+        // The 30 all-pass stages of the four springs, run as a wavefront: at each sample stage k
+        // works on the reflection that entered the chain k samples before the one stage 0 takes,
+        // so all 120 stage updates of a sample are independent and overlap instead of waiting on
+        // each other. Each stage still computes exactly what it would one sample at a time. The
+        // chain reads its input numAllPasses - 1 samples ahead, from delay lines that already
+        // hold it, and every spring is longer than that.
+        struct AllPassWavefront
         {
-            OnePole lowPass200, lowPass5k;
-            std::array<Spring, springsPerChannel> springs;
+            static constexpr int lookahead = numAllPasses - 1;
+
+            std::array<PerSpring, numAllPasses> states;  // the first-order all-pass states
+            std::array<PerSpring, numAllPasses> outputs; // each stage's latest output (one sample behind the stage before)
+
+            // Takes the chain input `lookahead` samples ahead; returns the output for now.
+            const PerSpring& step (const PerSpring& input, float coefficient) noexcept;
+            // Two samples at once (inputs for the next two lookahead positions, outputs for now
+            // and the next sample): each stage loads and stores its state once for both.
+            void stepTwice (const PerSpring& first, const PerSpring& second, float coefficient,
+                            PerSpring& firstOut, PerSpring& secondOut) noexcept;
+            void clear() noexcept;
         };
 
+        void finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept;
         void eraseMemory() noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
         LinearSmoother decay, tone, boing, mix;
-        std::array<Channel, numWorkChannels> channels;
+
+        // Per channel: the band limit of the drive into its springs.
+        std::array<OnePole, numWorkChannels> lowPass200, lowPass5k;
+
+        // Per spring.
+        std::array<DelayLine, numSprings> lines;
+        std::array<int, numSprings> lengths {};
+        PerSpring feedbackGains;
+        AllPassWavefront allPasses;
+        PerSpring toneStates, highPassStates;
+        OnePole toneShape, highPassShape; // the springs' shared coefficients (80 Hz for the high pass)
+
         bool idle = true;
     };
 }

@@ -65,15 +65,6 @@ namespace fx
         return (double) milliseconds * 0.001 * sampleRate;
     }
 
-    // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
-    float TapeEcho::modulation (float degradeAmount) noexcept
-    {
-        dsp::advancePhase (wowPhase, wowHz / static_cast<float> (sampleRate));
-        const float w = dsp::sineLookup (wowPhase);
-        const float d = drift.next (generator, driftHold, driftGlide);
-        return degradeAmount * modulationSeconds * static_cast<float> (sampleRate) * (wowShare * w + driftShare * d);
-    }
-
     void TapeEcho::process (StereoBlock block) noexcept
     {
         if (idle)
@@ -87,38 +78,76 @@ namespace fx
         for (auto& c : channels)
             c.degradeLowPass.setCutoff (degradeHz, sampleRate);
 
-        const float tapOffset = tapOffsetSeconds * static_cast<float> (sampleRate);
-
-        for (int i = 0; i < block.numSamples; ++i)
+        for (int start = 0; start < block.numSamples; start += maxPiece)
         {
-            const float on = onSwitch.next();
-            const float fb = feedback.next();
-            const float deg = degrade.next();
-            const float wet = mix.next() * on;
-            smoothedDelay += (samplesFor (time.next()) - smoothedDelay) * delayGlide;
-
-            const float m = modulation (deg);
-            const auto delay = static_cast<float> (smoothedDelay);
-            const float delays[numWorkChannels] = {
-                std::max (minimumDelay, delay + m + tapOffset),
-                std::max (minimumDelay, rightDelayRatio * delay + m + tapOffset)
-            };
-            const float drive = 1.0f + degradeDrive * deg;
+            const int n = std::min (maxPiece, block.numSamples - start);
+            Controls controls;
+            nextControls (controls, n);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
-            {
-                auto& c = channels[(size_t) ch];
-                float& x = block.channel (ch)[i];
-
-                const float tap = c.line.readCubic (delays[ch]);
-                const float darkened = c.degradeLowPass.lowPass (c.feedbackHighPass.highPass (tap));
-                const float saturated = softClip (darkened * drive) / drive;
-                const float hiss = dsp::bipolarNoise (generator) * deg * hissLevel;
-
-                c.line.push (x * on + fb * (saturated + hiss));
-                x += tap * wet;
-            }
+                runChannel (ch, block.channel (ch) + start, controls, n);
         }
+    }
+
+    // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
+    // drift, and the hiss draws (left, then right, after the drift's, as they always come). The
+    // wow's sines and the delays follow in one vectorised pass.
+    void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
+    {
+        const auto sr = static_cast<float> (sampleRate);
+        const float tapOffset = tapOffsetSeconds * sr;
+        const float wowIncrement = wowHz / sr;
+        float wowPhases[maxPiece], drifts[maxPiece], degrades[maxPiece], delays[maxPiece];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            c.on[i] = onSwitch.next();
+            c.feedback[i] = feedback.next();
+            degrades[i] = degrade.next();
+            c.wet[i] = mix.next() * c.on[i];
+            smoothedDelay += (samplesFor (time.next()) - smoothedDelay) * delayGlide;
+            delays[i] = static_cast<float> (smoothedDelay);
+
+            dsp::advancePhase (wowPhase, wowIncrement);
+            wowPhases[i] = wowPhase;
+            drifts[i] = drift.next (generator, driftHold, driftGlide);
+
+            for (int ch = 0; ch < numWorkChannels; ++ch)
+                c.hiss[ch][i] = dsp::bipolarNoise (generator) * degrades[i] * hissLevel;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
+            const float m = degrades[i] * modulationSeconds * sr * (wowShare * dsp::fastSine (wowPhases[i]) + driftShare * drifts[i]);
+            c.delay[0][i] = std::max (minimumDelay, delays[i] + m + tapOffset);
+            c.delay[1][i] = std::max (minimumDelay, rightDelayRatio * delays[i] + m + tapOffset);
+            c.drive[i] = 1.0f + degradeDrive * degrades[i];
+            c.inverseDrive[i] = 1.0f / c.drive[i];
+        }
+    }
+
+    // One channel's repeats for a piece. Its filters work on local copies: stores to the block and
+    // to the delay line could alias the members and would keep them out of registers.
+    void TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
+    {
+        auto& channel = channels[(size_t) ch];
+        auto& line = channel.line;
+        auto highPass = channel.feedbackHighPass;
+        auto lowPass = channel.degradeLowPass;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float tap = line.readCubic (c.delay[ch][i]);
+            const float darkened = lowPass.lowPass (highPass.highPass (tap));
+            const float saturated = softClip (darkened * c.drive[i]) * c.inverseDrive[i];
+
+            line.push (x[i] * c.on[i] + c.feedback[i] * (saturated + c.hiss[ch][i]));
+            x[i] += tap * c.wet[i];
+        }
+
+        channel.feedbackHighPass = highPass;
+        channel.degradeLowPass = lowPass;
     }
 
     void TapeEcho::eraseMemory() noexcept

@@ -31,7 +31,6 @@ namespace fx
         };
 
         double samplesFor (float milliseconds) const noexcept;
-        float modulation (float degrade) noexcept;
         void eraseMemory() noexcept;
 
         double sampleRate = 44100.0;
@@ -47,6 +46,19 @@ namespace fx
         RandomDrift drift;
         int driftHold = 0;
         std::uint32_t generator = seed;
+
+        // The block is processed in pieces of this many samples, with their controls on the stack.
+        static constexpr int maxPiece = 64;
+
+        // Per sample of a piece: what both channels share, and the delays and hiss of each.
+        struct Controls
+        {
+            float on[maxPiece], feedback[maxPiece], wet[maxPiece], drive[maxPiece], inverseDrive[maxPiece];
+            float delay[numWorkChannels][maxPiece], hiss[numWorkChannels][maxPiece];
+        };
+
+        void nextControls (Controls& controls, int numSamples) noexcept;
+        void runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
         bool idle = true;
     };
 }

@@ -50,37 +50,68 @@ namespace fx
         speed.setTarget (clampSetting (s.wowSpeed, speedRange[0], speedRange[1]));
     }
 
-    // The modulated delay in samples, never below the two-sample minimum.
-    float WowFlutter::nextDelay() noexcept
+    WowFlutter::Motion WowFlutter::motionFor (float a, float v) const noexcept
     {
-        const float a = amount.next();
-        const float v = speed.next();
+        const auto sr = static_cast<float> (sampleRate);
+        return { wowHz * v / sr, flutterHz * v / sr, static_cast<int> (sampleRate / (2.0 * v)), v * driftGlidePerSpeed,
+                 depthsFor (a, v) };
+    }
+
+    // The modulated delays in samples (never below the two-sample minimum) and the switch's fade
+    // for the next numSamples (at most maxPiece) samples: the phases and the drift one sample
+    // after another, then the sines and the delays in one vectorised pass.
+    void WowFlutter::nextDelays (float* delays, float* ons, int numSamples) noexcept
+    {
         const auto sr = static_cast<float> (sampleRate);
 
-        dsp::advancePhase (wowPhase, wowHz * v / sr);
-        dsp::advancePhase (flutterPhase, flutterHz * v / sr);
-        const float d = drift.next (generator, static_cast<int> (sampleRate / (2.0 * v)), v * driftGlidePerSpeed);
+        // While the amount and speed hold still, their motion is worked out once.
+        const bool steady = ! amount.isRamping() && ! speed.isRamping();
+        const auto steadyMotion = motionFor (amount.getCurrent(), speed.getCurrent());
 
-        const auto depths = depthsFor (a, v);
-        const float swing = (wowSineShare * dsp::sineLookup (wowPhase) + wowDriftShare * d) * depths.wow
-                          + dsp::sineLookup (flutterPhase) * depths.flutter;
-        return (depths.wow + depths.flutter) * baseDelayDepths * sr + minimumDelay + swing * sr;
+        float wowPhases[maxPiece], flutterPhases[maxPiece], drifts[maxPiece], wowDepths[maxPiece], flutterDepths[maxPiece];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ons[i] = onSwitch.next();
+            const float a = amount.next();
+            const float v = speed.next();
+            const auto motion = steady ? steadyMotion : motionFor (a, v);
+
+            dsp::advancePhase (wowPhase, motion.wowIncrement);
+            dsp::advancePhase (flutterPhase, motion.flutterIncrement);
+            wowPhases[i] = wowPhase;
+            flutterPhases[i] = flutterPhase;
+            drifts[i] = drift.next (generator, motion.driftHold, motion.driftGlide);
+            wowDepths[i] = motion.depths.wow;
+            flutterDepths[i] = motion.depths.flutter;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float swing = (wowSineShare * dsp::fastSine (wowPhases[i]) + wowDriftShare * drifts[i]) * wowDepths[i]
+                              + dsp::fastSine (flutterPhases[i]) * flutterDepths[i];
+            delays[i] = (wowDepths[i] + flutterDepths[i]) * baseDelayDepths * sr + minimumDelay + swing * sr;
+        }
     }
 
     void WowFlutter::process (StereoBlock block) noexcept
     {
-        for (int i = 0; i < block.numSamples; ++i)
+        for (int start = 0; start < block.numSamples; start += maxPiece)
         {
-            const float on = onSwitch.next();
-            const float delay = nextDelay();
+            const int n = std::min (maxPiece, block.numSamples - start);
+            float delays[maxPiece], ons[maxPiece];
+            nextDelays (delays, ons, n);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
             {
                 auto& line = lines[(size_t) ch];
-                float& x = block.channel (ch)[i];
+                float* x = block.channel (ch) + start;
 
-                line.push (x);
-                x += on * (line.readCubic (delay) - x);
+                for (int i = 0; i < n; ++i)
+                {
+                    line.push (x[i]);
+                    x[i] += ons[i] * (line.readCubic (delays[i]) - x[i]);
+                }
             }
         }
     }
@@ -92,7 +123,6 @@ namespace fx
 
         // Keep recording, so the delay holds recent audio when the device is switched on.
         for (int ch = 0; ch < numWorkChannels; ++ch)
-            for (int i = 0; i < block.numSamples; ++i)
-                lines[(size_t) ch].push (block.channel (ch)[i]);
+            lines[(size_t) ch].pushBlock (block.channel (ch), block.numSamples);
     }
 }

@@ -29,7 +29,20 @@ namespace fx
         static constexpr std::uint32_t seed = 0x3A3A;
 
     private:
-        float nextDelay() noexcept;
+        // What the amount and speed make of each sample: phase steps, drift timing and depths.
+        struct Motion
+        {
+            float wowIncrement, flutterIncrement;
+            int driftHold;
+            float driftGlide;
+            Depths depths;
+        };
+
+        // The block is processed in pieces of this many samples, with their delays on the stack.
+        static constexpr int maxPiece = 64;
+
+        Motion motionFor (float amountValue, float speedValue) const noexcept;
+        void nextDelays (float* delays, float* ons, int numSamples) noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;

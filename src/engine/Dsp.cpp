@@ -1,13 +1,19 @@
 #include "engine/Dsp.h"
 
-const std::array<float, dsp::sineTableSize + 2>& dsp::sineTable()
+namespace
 {
-    static const auto table = []
+    dsp::CycleTable buildSineTable()
     {
-        std::array<float, sineTableSize + 2> t {};
+        dsp::CycleTable t {};
         for (size_t i = 0; i < t.size(); ++i)
-            t[i] = static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * static_cast<double> (i) / sineTableSize));
+            t[i] = static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * static_cast<double> (i) / dsp::sineTableSize));
         return t;
-    }();
-    return table;
+    }
+}
+
+const dsp::CycleTable dsp::sineTableValues = buildSineTable();
+
+const dsp::CycleTable& dsp::sineTable()
+{
+    return sineTableValues;
 }

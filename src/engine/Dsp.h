@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // Small DSP helpers shared by the voices, the sound sources and the effects.
 namespace dsp
@@ -14,7 +15,14 @@ namespace dsp
     // Sine over one cycle in 2048 steps, with two guard entries for interpolation.
     inline constexpr int sineTableSize = 2048;
 
-    const std::array<float, sineTableSize + 2>& sineTable();
+    // One cycle of a periodic wave in sineTableSize steps, with two guard entries for interpolation.
+    using CycleTable = std::array<float, sineTableSize + 2>;
+
+    // Built when the program loads: a lookup never waits for it, nor checks whether it is there
+    // (a first-use check inside the hot loops would keep their state out of registers).
+    extern const CycleTable sineTableValues;
+
+    const CycleTable& sineTable();
 
     // The part of x above its floor, in 0..1.
     inline float fraction (float x) noexcept
@@ -22,10 +30,10 @@ namespace dsp
         return x - std::floor (x);
     }
 
-    // Sine of a phase in cycles (any real value; only the fraction counts).
-    inline float sineLookup (float phase) noexcept
+    // A cycle table read at a phase in cycles (any real value; only the fraction counts), with
+    // linear interpolation.
+    inline float cycleLookup (const CycleTable& table, float phase) noexcept
     {
-        static const auto& table = sineTable();
         float q = fraction (phase) * static_cast<float> (sineTableSize);
 
         // A NaN or infinite phase must not index outside the table.
@@ -34,6 +42,67 @@ namespace dsp
 
         const int i = static_cast<int> (q);
         return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * (q - static_cast<float> (i));
+    }
+
+    // Sine of a phase in cycles.
+    inline float sineLookup (float phase) noexcept
+    {
+        return cycleLookup (sineTableValues, phase);
+    }
+
+    // Sine of a phase in cycles from a polynomial, within 2.5e-7 of the exact sine (the table
+    // lookup is within about 1.2e-6). Branch-free and without table reads, so a loop of them
+    // vectorises: the oscillators gather their phases first and take the sines in one pass.
+    // Phases are meant to be small (a few cycles); a NaN phase gives 0.
+    inline float fastSine (float phase) noexcept
+    {
+        constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to a whole number
+        const float nearest = (phase + roundingShift) - roundingShift;
+        const float r = phase - nearest;               // -0.5..0.5 cycles
+        const float a = std::abs (r);
+        const float b = std::max (0.0f, std::min (a, 0.5f - a)); // folded onto 0..0.25
+        const float b2 = b * b;
+        const float s = b * (6.283185005187988f + b2 * (-41.34165573120117f + b2 * (81.60100555419922f
+                                                 + b2 * (-76.54985809326172f + b2 * 39.53731918334961f))));
+        return std::copysign (s, r);
+    }
+
+    //==============================================================================
+    // 2^x within 2.5e-7 of the exact value (relative; a float holds about 6e-8), for the pitch
+    // and sweep exponentials that run per sample: a pitch from it is off by less than 0.001 cent.
+    // A near-minimax polynomial on the fraction, scaled by the power of two of the whole part.
+    // Branch-free, so loops over it vectorise. x is held to -126..126 (NaN gives 2^-126).
+    inline float fastExp2 (float x) noexcept
+    {
+        constexpr float lowest = -126.0f, highest = 126.0f;
+        x = x > lowest ? x : lowest;
+        x = x < highest ? x : highest;
+
+        const int truncated = static_cast<int> (x);
+        const int whole = truncated - (x < static_cast<float> (truncated) ? 1 : 0);
+        const float f = x - static_cast<float> (whole);
+
+        const float p = 1.0f + f * (0.69315129518508911f + f * (0.24016451835632324f + f * (0.055799644440412521f
+                                   + f * (0.0090174162760376930f + f * 0.0018669454148039222f))));
+
+        const std::int32_t exponentBits = (whole + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &exponentBits, sizeof (scale));
+        return p * scale;
+    }
+
+    // tan(x) for x in 0..pi/2 within 2e-6 (relative), for filter tunings: an odd polynomial up to
+    // pi/4 and the reciprocal of the complement above, so no library call.
+    inline float fastTan (float x) noexcept
+    {
+        constexpr float quarterPi = 0.78539816339744831f;
+        constexpr float halfPi = 1.5707963267948966f;
+        const bool upper = x > quarterPi;
+        const float r = upper ? halfPi - x : x;
+        const float r2 = r * r;
+        const float p = r * (1.0f + r2 * (0.33333078026771545f + r2 * (0.13339878618717194f + r2 * (0.05335000902414322f
+                              + r2 * (0.02459791861474514f + r2 * (0.002900294493883848f + r2 * 0.0094956886023283f))))));
+        return upper ? 1.0f / p : p;
     }
 
     //==============================================================================
@@ -79,11 +148,17 @@ namespace dsp
 
     inline constexpr float maxPhaseIncrement = 0.45f;
 
-    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency).
+    // A phase increment kept below Nyquist (and at 0 for a NaN).
+    inline float limitIncrement (float dt) noexcept
+    {
+        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
+    }
+
+    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency). It
+    // multiplies by the sample period, which loops compute once, instead of dividing per sample.
     inline float phaseIncrement (float frequency, float sampleRate) noexcept
     {
-        const float dt = frequency / sampleRate;
-        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
+        return limitIncrement (frequency * (1.0f / sampleRate));
     }
 
     // Advances a phase by dt and wraps it into 0..1.
@@ -118,39 +193,89 @@ namespace dsp
         return seconds > 0.0f ? std::exp (-1.0f / (seconds * stepsPerSecond)) : 0.0f;
     }
 
+    // The factor of decayPerStep kept until the time or the rate changes: the sources need theirs
+    // every chunk, and an exp costs more than the rest of a chunk's setup.
+    struct CachedDecay
+    {
+        float seconds = -1.0f, stepsPerSecond = 0.0f, factor = 0.0f;
+
+        float get (float newSeconds, float newStepsPerSecond) noexcept
+        {
+            if (newSeconds != seconds || newStepsPerSecond != stepsPerSecond)
+            {
+                seconds = newSeconds;
+                stepsPerSecond = newStepsPerSecond;
+                factor = decayPerStep (newSeconds, newStepsPerSecond);
+            }
+            return factor;
+        }
+    };
+
     //==============================================================================
     // Trapezoidal (topology-preserving) state-variable filter.
     struct Svf
     {
         float g = 0.0f, k = 2.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+        float twoA1 = 0.0f, twoA2 = 0.0f, twoA3 = 0.0f; // the state updates' doubled coefficients
         float ic1eq = 0.0f, ic2eq = 0.0f;
+        // The tuning the coefficients were made for: a filter asked for it again keeps them.
+        float tunedCutoff = -1.0f, tunedRate = 0.0f;
 
-        struct Outputs
+        template <typename Value>
+        struct OutputsOf
         {
-            float low, band, high;
+            Value low, band, high;
         };
+
+        using Outputs = OutputsOf<float>;
 
         void setCutoff (float cutoffHz, float sampleRate, float newK) noexcept
         {
+            // Held notes and settled controls ask for the same tuning chunk after chunk.
+            if (cutoffHz == tunedCutoff && sampleRate == tunedRate && newK == k)
+                return;
+
+            tunedCutoff = cutoffHz;
+            tunedRate = sampleRate;
+
             float fc = cutoffHz < 10.0f ? 10.0f : cutoffHz;
-            fc = std::fmin (fc, 0.49f * sampleRate);
-            g = std::tan (pi * fc / sampleRate);
+            const float ceiling = 0.49f * sampleRate;
+            fc = fc < ceiling ? fc : ceiling; // a NaN cutoff lands on the ceiling
+            g = fastTan (pi * fc / sampleRate);
             k = newK;
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = g * a1;
             a3 = g * a2;
+            twoA1 = 2.0f * a1;
+            twoA2 = 2.0f * a2;
+            twoA3 = 2.0f * a3;
         }
 
         void reset() noexcept { ic1eq = ic2eq = 0.0f; }
 
         Outputs process (float x) noexcept
         {
-            const float t = x - ic2eq;
-            const float bp = a1 * ic1eq + a2 * t;
-            const float lp = ic2eq + a2 * ic1eq + a3 * t;
-            ic1eq = 2.0f * bp - ic1eq;
-            ic2eq = 2.0f * lp - ic2eq;
-            return { lp, bp, x - k * bp - lp };
+            return step (x, ic1eq, ic2eq);
+        }
+
+        // One step with this tuning on state kept elsewhere: filters that share a tuning (the
+        // channels of an effect) keep their states side by side and step together. Value is a
+        // float, or a SIMD register of several filters' samples that takes the same steps.
+        template <typename Value>
+        OutputsOf<Value> step (Value x, Value& ic1, Value& ic2) const noexcept
+        {
+            const Value t = x - ic2;
+            const Value bp = ic1 * a1 + t * a2;
+            const Value lp = (ic2 + ic1 * a2) + t * a3;
+
+            // The new states are 2 bp - ic1 and 2 lp - ic2, summed in an order that lets the next
+            // sample start three operations after this one rather than five (the filters of a
+            // voice or an effect run one sample after another, so this chain sets their speed).
+            const Value nextIc1 = (ic1 * twoA1 - ic1) + t * twoA2;
+            const Value nextIc2 = (ic2 + ic1 * twoA2) + t * twoA3;
+            ic1 = nextIc1;
+            ic2 = nextIc2;
+            return { lp, bp, (x - bp * k) - lp };
         }
     };
 }

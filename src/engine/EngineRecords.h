@@ -18,6 +18,19 @@ enum class SourceType : std::int32_t
 
 inline constexpr int numSourceTypes = 6;
 
+// The voices and their sources render in chunks of at most this many samples.
+inline constexpr int maxRenderChunk = 16;
+
+// A chunk length made safe for a stack buffer of maxRenderChunk samples.
+//
+// Sources render into such a local buffer and copy it out at the end: a store through the
+// caller's pointer could alias the source's own state, and the compiler would then reload every
+// phase and filter state at every sample instead of keeping them in registers.
+inline int chunkLength (int numSamples) noexcept
+{
+    return numSamples < 0 ? 0 : (numSamples > maxRenderChunk ? maxRenderChunk : numSamples);
+}
+
 struct EnvelopeSettings
 {
     float attack = 0.0f;  // seconds

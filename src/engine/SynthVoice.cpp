@@ -37,11 +37,6 @@ namespace
         return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
     }
 
-    float noteToHz (float pitch) noexcept
-    {
-        return 440.0f * std::exp2 ((pitch - 69.0f) / 12.0f);
-    }
-
     juce::ADSR::Parameters toAdsr (const EnvelopeSettings& e) noexcept
     {
         return { e.attack, e.decay, e.sustain, e.release };
@@ -62,7 +57,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     filterEnvelope.setSampleRate (sampleRate);
 
     const float sr = static_cast<float> (sampleRate);
-    driftCoefficient = 1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr));
+    drift.prepare (1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr)));
     stealFadeStep = static_cast<float> (1.0 / (stealFadeSeconds * sampleRate));
 
     // Sources that carry state across notes start from scratch, so playback after a
@@ -74,7 +69,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     organ = {};
     atmosphere = {};
 
-    driftGenerator = seeds.drift;
+    drift.generator = seeds.drift;
     bleeps.seed (seeds.bleep);
     vozaviv.seed (seeds.monster);
     atmosphere.seed (seeds.atmosphere);
@@ -86,6 +81,15 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
 {
     ampEnvelope.setParameters (toAdsr (settings.ampEnvelope));
     filterEnvelope.setParameters (toAdsr (settings.filterEnvelope));
+
+    // The exponentials below change only with their settings; every block asks for them again.
+    if (settings.mono == tunedFor.mono && settings.glideTimeMs == tunedFor.glideTimeMs
+        && settings.vibratoDelayMs == tunedFor.vibratoDelayMs && settings.pitchEnvTimeMs == tunedFor.pitchEnvTimeMs
+        && sampleRate == tunedForRate)
+        return;
+
+    tunedFor = settings;
+    tunedForRate = sampleRate;
 
     const double glideSeconds = settings.glideTimeMs * 0.001 / glideTimeConstants;
     glideCoefficient = settings.mono && settings.glideTimeMs > 0.0f ? onePoleCoefficientForSeconds (glideSeconds, sampleRate) : 1.0f;
@@ -124,8 +128,8 @@ void SynthVoice::start (int newNote, float newVelocity, std::uint32_t newStartOr
         filterEnvelope.reset();
         currentPitch = targetPitch;
         vibratoPhase = 0.0f;
-        driftValue = 0.0f;
-        driftHold = 0;
+        drift.value = 0.0f;
+        drift.hold = 0;
     }
 
     pitchEnvelopeLevel = 1.0f;
@@ -196,35 +200,92 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     if (! active)
         return;
 
-    numSamples = std::clamp (numSamples, 0, maxChunk);
+    beginChunk (numSamples, params, settings, modulation);
+    finishChunk (this, nullptr, out, numSamples, settings, modulation);
+}
+
+void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+                             const VoiceModulation& modulation) noexcept
+{
+    chunkSamples = std::clamp (numSamples, 0, maxChunk);
 
     float frequencies[maxChunk];
-    float source[maxChunk];
-    renderPitch (frequencies, numSamples, params, modulation);
-    renderSources (frequencies, source, numSamples, params, settings, modulation);
-    tuneFilter (numSamples, params, modulation);
+    renderPitch (frequencies, chunkSamples, params, modulation);
+    renderSources (frequencies, chunkSource, chunkSamples, params, settings, modulation);
+    tuneFilter (chunkSamples, params, modulation);
+}
 
-    const float gainScale = velocityGain * voiceHeadroom * modulation.level;
+void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
+                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, std::min (first->chunkSamples, second != nullptr ? second->chunkSamples : maxChunk));
+    SynthVoice* const voices[] = { first, second };
+
+    if (second != nullptr)
+        filterAndAmplify<2> (voices, out, numSamples, settings.filterMode, modulation.level);
+    else
+        filterAndAmplify<1> (voices, out, numSamples, settings.filterMode, modulation.level);
+
+    first->endIfFinished();
+    if (second != nullptr)
+        second->endIfFinished();
+}
+
+template <int numVoices>
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept
+{
+    switch (filterMode)
+    {
+        case bandPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
+        case highPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
+        default:       filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
+    }
+}
+
+// The filter and the amplifier of one or two voices in one loop, so the filters' sample-to-sample
+// chains overlap each other and the envelopes' work. Everything runs on local copies, because
+// stores to `out` could alias the voices' state.
+template <int numVoices, typename PickOutput>
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept
+{
+    dsp::Svf filters[numVoices];
+    juce::ADSR envelopes[numVoices];
+    float fades[numVoices], gainScales[numVoices];
+    bool fading[numVoices];
+
+    for (int v = 0; v < numVoices; ++v)
+    {
+        const auto& voice = *voices[v];
+        filters[v] = voice.filter;
+        envelopes[v] = voice.ampEnvelope;
+        fades[v] = voice.stealFade;
+        fading[v] = voice.stolen;
+        gainScales[v] = voice.velocityGain * voiceHeadroom * levelScale;
+    }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto filtered = filter.process (source[i]);
-        const float y = settings.filterMode == bandPass ? filtered.band
-                      : settings.filterMode == highPass ? filtered.high
-                                                        : filtered.low;
-
-        float gain = ampEnvelope.getNextSample() * gainScale;
-
-        if (stolen)
+        for (int v = 0; v < numVoices; ++v)
         {
-            stealFade = std::max (0.0f, stealFade - stealFadeStep);
-            gain *= stealFade;
-        }
+            float gain = envelopes[v].getNextSample() * gainScales[v];
 
-        out[i] += y * gain;
+            if (fading[v])
+            {
+                fades[v] = std::max (0.0f, fades[v] - voices[v]->stealFadeStep);
+                gain *= fades[v];
+            }
+
+            out[i] += pick (filters[v].process (voices[v]->chunkSource[i])) * gain;
+        }
     }
 
-    endIfFinished();
+    for (int v = 0; v < numVoices; ++v)
+    {
+        auto& voice = *voices[v];
+        voice.filter = filters[v];
+        voice.ampEnvelope = envelopes[v];
+        voice.stealFade = fades[v];
+    }
 }
 
 void SynthVoice::endIfFinished() noexcept
@@ -233,47 +294,130 @@ void SynthVoice::endIfFinished() noexcept
         cut();
 }
 
-void SynthVoice::advanceDrift() noexcept
+void SynthVoice::PitchDrift::prepare (float newCoefficient) noexcept
 {
-    if (driftHold < 2)
+    coefficient = newCoefficient;
+    for (size_t k = 0; k < retainPowers.size(); ++k)
+        retainPowers[k] = static_cast<float> (std::pow (1.0 - (double) coefficient, (double) k));
+}
+
+void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept
+{
+    numSamples = std::clamp (numSamples, 0, maxChunk);
+
+    // Mostly the whole chunk glides to the same target: the hold only counts down.
+    if (hold >= numSamples + 1)
     {
-        driftTarget = dsp::bipolarNoise (driftGenerator);
-        const float u = dsp::bipolarNoise (driftGenerator);
-        // A new target every 1/6 s to 1/2 s.
-        driftHold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * static_cast<float> (sampleRate) / 3.0f));
-    }
-    else
-    {
-        --driftHold;
+        hold -= numSamples;
+        const float distance = value - target;
+        for (int k = 0; k < numSamples; ++k)
+            values[k] = target + distance * retainPowers[(size_t) k + 1];
+        if (numSamples > 0)
+            value = values[numSamples - 1];
+        return;
     }
 
-    driftValue += (driftTarget - driftValue) * driftCoefficient;
+    // The target of each sample: a new one every 1/6 s to 1/2 s.
+    float targets[maxChunk];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (hold < 2)
+        {
+            target = dsp::bipolarNoise (generator);
+            const float u = dsp::bipolarNoise (generator);
+            hold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * sampleRate / 3.0f));
+        }
+        else
+        {
+            --hold;
+        }
+
+        targets[i] = target;
+    }
+
+    // The glide, one stretch of constant target at a time.
+    for (int start = 0; start < numSamples;)
+    {
+        const float goal = targets[start];
+        int end = start + 1;
+        while (end < numSamples && targets[end] == goal)
+            ++end;
+
+        const float distance = value - goal;
+        for (int k = 0; k < end - start; ++k)
+            values[start + k] = goal + distance * retainPowers[(size_t) k + 1];
+
+        value = values[end - 1];
+        start = end;
+    }
 }
 
 void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                               const VoiceModulation& modulation) noexcept
 {
-    const float vibratoIncrement = params[SmoothedParam::vibratoRate] / static_cast<float> (sampleRate);
+    const float sr = static_cast<float> (sampleRate);
+    const float vibratoIncrement = params[SmoothedParam::vibratoRate] / sr;
     const float vibratoDepth = params[SmoothedParam::vibratoDepth];
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
+    float drifts[maxChunk], vibratoPhases[maxChunk], ramps[maxChunk], octaves[maxChunk];
+    drift.fill (drifts, numSamples, sr);
+
+    // The vibrato's phase, which wraps at most once in a chunk, in closed form.
     for (int i = 0; i < numSamples; ++i)
     {
-        dsp::advancePhase (vibratoPhase, vibratoIncrement);
-        vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
-        const float vibrato = dsp::sineLookup (vibratoPhase);
-
-        advanceDrift();
-        currentPitch += (targetPitch - currentPitch) * glideCoefficient;
-
-        // Controller vibrato is never delayed.
-        const float cents = (vibratoDelayRamp * vibratoDepth + modulation.vibratoCents) * vibrato + driftCents * driftValue;
-        const float pitch = currentPitch + modulation.bendSemitones + cents * 0.01f + pitchEnvAmount * pitchEnvelopeLevel;
-        pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
-
-        frequencies[i] = noteToHz (pitch);
+        const float p = vibratoPhase + static_cast<float> (i + 1) * vibratoIncrement;
+        vibratoPhases[i] = p >= 1.0f ? p - 1.0f : p;
     }
+    if (numSamples > 0)
+        vibratoPhase = vibratoPhases[numSamples - 1];
+
+    // The delay ramp, the glide and the pitch envelope step one sample after another, but once
+    // settled they would only add zeros and are skipped.
+    if (vibratoDelayRamp >= 1.0f)
+    {
+        std::fill_n (ramps, numSamples, 1.0f);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            ramps[i] = vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
+    }
+
+    if (currentPitch != targetPitch || (pitchEnvelopeLevel != 0.0f && pitchEnvAmount != 0.0f))
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            currentPitch += (targetPitch - currentPitch) * glideCoefficient;
+            octaves[i] = currentPitch + pitchEnvAmount * pitchEnvelopeLevel;
+            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
+        }
+    }
+    else
+    {
+        std::fill_n (octaves, numSamples, currentPitch);
+
+        // An envelope with no amount is not heard, but runs down all the same.
+        for (int i = 0; i < numSamples && pitchEnvelopeLevel != 0.0f; ++i)
+            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
+    }
+
+    // Far below a millionth of a semitone the envelope has ended.
+    if (pitchEnvelopeLevel < 1.0e-9f)
+        pitchEnvelopeLevel = 0.0f;
+
+    // Then the drift, the vibrato's sines and the octaves above A4, in vectorised passes.
+    // Controller vibrato is never delayed.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float vibratoCents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * dsp::fastSine (vibratoPhases[i]);
+        const float cents = vibratoCents + driftCents * drifts[i];
+        octaves[i] = (octaves[i] + modulation.bendSemitones + cents * 0.01f - 69.0f) / 12.0f;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
 }
 
 void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
@@ -334,7 +478,16 @@ void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, con
                           + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
                           + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
                           + modulation.filterOctaves;
-    const float cutoff = params[SmoothedParam::filterCutoff] * std::exp2 (octaves);
+
+    // A held note with settled controls asks for the same cutoff chunk after chunk.
+    const float base = params[SmoothedParam::filterCutoff];
+    if (octaves != cutoffOctaves || base != cutoffBase)
+    {
+        cutoffOctaves = octaves;
+        cutoffBase = base;
+        cutoffHz = base * dsp::fastExp2 (octaves);
+    }
+    const float cutoff = cutoffHz;
 
     const float resonance = params[SmoothedParam::filterResonance];
     const float k = resonance < 0.0f ? maxResonanceK : maxResonanceK - resonanceKRange * std::min (resonance, 1.0f);

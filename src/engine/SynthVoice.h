@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/Dsp.h"
@@ -27,7 +28,7 @@ VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept;
 class SynthVoice
 {
 public:
-    static constexpr int maxChunk = 16;
+    static constexpr int maxChunk = maxRenderChunk;
 
     // Sample rate, coefficients and noise seeds; leaves the voice silent with fresh source states.
     void prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) noexcept;
@@ -50,6 +51,16 @@ public:
     void render (float* out, int numSamples, const SmoothedParamSet& params,
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
+    // render() in two halves, so the pool can finish two voices in one loop, where their
+    // filters' sample-to-sample chains overlap. First the pitch, the sources and the filter
+    // tuning of an active voice's chunk...
+    void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+                     const VoiceModulation& modulation) noexcept;
+    // ...then the filter and the amplifier of one or two begun voices, adding into out in the
+    // order given (the same sums as rendering them one after the other).
+    static void finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
+                             const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+
     // Writes (not adds) one source's signal.
     void renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
                        const SourceInputs& inputs) noexcept;
@@ -71,13 +82,36 @@ public:
     float getVelocity() const noexcept { return velocity; }
     const juce::ADSR& getAmpEnvelope() const noexcept { return ampEnvelope; }
 
+    // Slow random pitch wander: a random target held for 1/6 s to 1/2 s at a time, glided to.
+    struct PitchDrift
+    {
+        std::uint32_t generator = 1;
+        float value = 0.0f;       // -1..1
+        float coefficient = 0.0f;
+        float target = 0.0f;
+        std::int32_t hold = 0;    // samples left before a new target
+
+        // (1 - coefficient)^k for k = 0..maxChunk, from preparation.
+        std::array<float, maxChunk + 1> retainPowers {};
+
+        void prepare (float newCoefficient) noexcept;
+
+        // The next numSamples values. Per sample a new target is drawn when the hold runs out and
+        // the value glides one step towards it; between new targets the glide is taken in closed
+        // form, target + (value - target) (1 - c)^k, so the samples need not wait on each other.
+        void fill (float* values, int numSamples, float sampleRate) noexcept;
+    };
+
 private:
     void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                       const VoiceModulation& modulation) noexcept;
     void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
-    void advanceDrift() noexcept;
+    template <int numVoices, typename PickOutput>
+    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
+    template <int numVoices>
+    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;
@@ -92,16 +126,23 @@ private:
     float vibratoDelayStep = 1.0f;
     float pitchEnvelopeLevel = 0.0f;
     float pitchEnvelopeCoefficient = 0.0f;
-    std::uint32_t driftGenerator = 1;
-    float driftValue = 0.0f;
-    float driftCoefficient = 0.0f;
-    float driftTarget = 0.0f;
-    std::int32_t driftHold = 0;
+    PitchDrift drift;
     juce::ADSR ampEnvelope;
     juce::ADSR filterEnvelope;
     dsp::Svf filter;
     float stealFade = 1.0f;
     float stealFadeStep = 1.0f;
+
+    // The filter's cutoff and the offset and base it was worked out from.
+    float cutoffOctaves = 0.0f, cutoffBase = -1.0f, cutoffHz = 0.0f;
+
+    // The settings and rate the glide, vibrato delay and pitch envelope coefficients were made for.
+    VoiceSettings tunedFor;
+    double tunedForRate = 0.0;
+
+    // The chunk between beginChunk and finishChunk: the source signal before the filter.
+    float chunkSource[maxChunk] {};
+    int chunkSamples = 0;
 
     ThereminSource theremin;
     SaucerSource saucer;

@@ -67,9 +67,6 @@ void VozavivSynth::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : defaultSampleRate;
 
-    // The sine table is built on first use: here (the constructor prepares too), not mid-block.
-    dsp::sineLookup (0.0f);
-
     for (int v = 0; v < numVoices; ++v)
         voices[(size_t) v].prepare (sampleRate, voiceNoiseSeeds (v));
 
@@ -537,10 +534,31 @@ void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSampl
         smoothControls();
         const VoiceModulation modulation = currentModulation();
 
+        // Every active voice in index order, each adding its output to the mix; the filters and
+        // amplifiers run two voices at a time, which adds the same sums in the same order.
         float mix[chunkSize] {};
+        SynthVoice* pending = nullptr;
+
         for (auto& voice : voices)
-            if (voice.active)
-                voice.render (mix, n, smoothed, settings, modulation);
+        {
+            if (! voice.active)
+                continue;
+
+            voice.beginChunk (n, smoothed, settings, modulation);
+
+            if (pending == nullptr)
+            {
+                pending = &voice;
+            }
+            else
+            {
+                SynthVoice::finishChunk (pending, &voice, mix, n, settings, modulation);
+                pending = nullptr;
+            }
+        }
+
+        if (pending != nullptr)
+            SynthVoice::finishChunk (pending, nullptr, mix, n, settings, modulation);
 
         for (int i = 0; i < n; ++i)
             left[offset + i] += mix[i];

@@ -163,3 +163,38 @@ TEST (AmRadio, HonkBoostsTheCentreOfTheBand)
 
     EXPECT_GT (rms (honking, 0, samples (0.2), samples (0.4)), 2.0 * rms (plain, 0, samples (0.2), samples (0.4)));
 }
+
+// Fed silence after a sound, the saturation and the radio settle to exact silence (so they can
+// rest while no voice sounds), and what they play next is what a chain that never heard the
+// first sound plays.
+TEST (SaturationAndRadio, SettleToExactSilenceAndForgetTheSoundBefore)
+{
+    struct Case { const char* name; std::int32_t satType; };
+    for (const auto c : { Case { "tube", fx::Saturation::tube }, Case { "transistor", fx::Saturation::transistor } })
+    {
+        auto settings = allOff();
+        settings.satOn = settings.amOn = true;
+        settings.satType = c.satType;
+        settings.satDrive = 24.0f;
+
+        const int loud = samples (0.5), quiet = samples (2.0), tail = samples (0.5);
+        auto heard = silence (loud + quiet + tail);
+        auto unheard = silence (loud + quiet + tail);
+        const auto first = noise (0.8f, loud);
+        const auto second = sine (330.0, 0.5f, tail);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            heard.copyFrom (ch, 0, first, ch, 0, loud);
+            heard.copyFrom (ch, loud + quiet, second, ch, 0, tail);
+            unheard.copyFrom (ch, loud + quiet, second, ch, 0, tail);
+        }
+
+        const auto a = render (heard, settings);
+        const auto b = render (unheard, settings);
+
+        EXPECT_EQ (peak (a, 0, loud + quiet / 2, loud + quiet), 0.0f) << c.name;
+        EXPECT_GT (peak (a, 0, loud + quiet, a.getNumSamples()), 0.1f) << c.name;
+        EXPECT_LT (maxDifference (a, 0, b, 0, loud + quiet, a.getNumSamples()), 1.0e-6f) << c.name;
+    }
+}

@@ -150,3 +150,23 @@ TEST (FilmAging, HumSitsOnTheChosenMainsFrequency)
         EXPECT_NEAR (amplitudeAt (out, 0, start, end, 3.0 * c.mains) / fundamental, 0.3, 0.05) << c.mains;
     }
 }
+
+// The hum is read from one table of its summed harmonics; it stays within 2e-5 of the exact buzz
+// (which peaks near 1.5, so about -100 dB, and the hum itself sits 28 dB down at most).
+TEST (FilmAging, HumWaveTableMatchesTheSummedHarmonics)
+{
+    constexpr double harmonics[][2] = { { 1, 1.0 }, { 2, 0.5 }, { 3, 0.3 }, { 5, 0.15 }, { 7, 0.08 } };
+    double worst = 0.0;
+
+    for (int i = -30000; i <= 30000; ++i)
+    {
+        const float phase = (float) i * 0.0000731f; // negative, positive and several cycles
+        double exact = 0.0;
+        for (const auto& h : harmonics)
+            exact += h[1] * std::sin (2.0 * M_PI * h[0] * (double) phase);
+        worst = std::max (worst, std::abs ((double) fx::FilmAging::humWave (phase) - exact));
+    }
+
+    EXPECT_LT (worst, 2.0e-5);
+    EXPECT_TRUE (std::isfinite (fx::FilmAging::humWave (std::numeric_limits<float>::quiet_NaN())));
+}

@@ -20,6 +20,25 @@ TEST (Dsp, sineLookupMatchesTheSineForAnyPhase)
     EXPECT_NEAR (dsp::sineLookup (std::nextafter (1.0f, 0.0f)), 0.0f, 1.0e-5f);
 }
 
+// The oscillators' polynomial sine: within 2.5e-7 of the exact sine over many cycles either side
+// of zero, closer than the table lookup.
+TEST (Dsp, fastSineStaysWithinItsStatedTolerance)
+{
+    double worst = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const float phase = (float) i * 0.0000173f; // about seven cycles each way
+        worst = std::max (worst, std::abs ((double) dsp::fastSine (phase) - std::sin (2.0 * M_PI * (double) phase)));
+    }
+    EXPECT_LT (worst, 2.5e-7);
+
+    for (const float quarter : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.25f })
+        EXPECT_NEAR (dsp::fastSine (quarter), std::sin (2.0 * M_PI * quarter), 2.5e-7) << quarter;
+
+    EXPECT_EQ (dsp::fastSine (std::numeric_limits<float>::quiet_NaN()), 0.0f);
+    EXPECT_TRUE (std::abs (dsp::fastSine (1.0e12f)) <= 1.0f);
+}
+
 TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
 {
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
@@ -31,6 +50,61 @@ TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
 
     EXPECT_EQ (dsp::phaseIncrement (30000.0f, 48000.0f), dsp::maxPhaseIncrement);
     EXPECT_EQ (dsp::phaseIncrement (-5.0f, 48000.0f), 0.0f);
+}
+
+// The per-sample exponential stays within 2.5e-7 of 2^x (relative), so a pitch made with it is
+// off by less than 0.001 cent, far below what anyone hears (a few cents).
+TEST (Dsp, fastExp2StaysWithinItsStatedToleranceAndCents)
+{
+    constexpr double tolerance = 2.5e-7;
+    double worst = 0.0;
+
+    // Whole octaves of pitch and sweep exponents, both signs, and every integer boundary.
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const float x = (float) i * 1.0e-4f;
+        const double exact = std::exp2 ((double) x);
+        worst = std::max (worst, std::abs ((double) dsp::fastExp2 (x) / exact - 1.0));
+    }
+
+    for (int whole = -125; whole <= 125; ++whole)
+        for (const float x : { (float) whole, std::nextafter ((float) whole, -200.0f), std::nextafter ((float) whole, 200.0f) })
+            worst = std::max (worst, std::abs ((double) dsp::fastExp2 (x) / std::exp2 ((double) x) - 1.0));
+
+    EXPECT_LT (worst, tolerance);
+    EXPECT_LT (1200.0 * std::log2 (1.0 + worst), 0.001); // cents
+
+    EXPECT_EQ (dsp::fastExp2 (0.0f), 1.0f);
+    EXPECT_NEAR (dsp::fastExp2 (1.0f), 2.0f, 2.0f * tolerance);
+    EXPECT_NEAR (dsp::fastExp2 (-1.0f), 0.5f, 0.5f * tolerance);
+}
+
+TEST (Dsp, fastExp2HoldsOutOfRangeAndNonFiniteInput)
+{
+    const float smallest = dsp::fastExp2 (-126.0f);
+    const float largest = dsp::fastExp2 (126.0f);
+    EXPECT_GT (smallest, 0.0f);
+    EXPECT_TRUE (std::isfinite (largest));
+
+    EXPECT_EQ (dsp::fastExp2 (-1000.0f), smallest);
+    EXPECT_EQ (dsp::fastExp2 (-std::numeric_limits<float>::infinity()), smallest);
+    EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::quiet_NaN()), smallest);
+    EXPECT_EQ (dsp::fastExp2 (1000.0f), largest);
+    EXPECT_EQ (dsp::fastExp2 (std::numeric_limits<float>::infinity()), largest);
+}
+
+// Filter tunings use a polynomial tangent; over every angle a cutoff can ask for (up to 0.49 of
+// the sample rate) it stays within 2e-6 of the exact one, a cutoff error of a few millionths.
+TEST (Dsp, fastTanStaysWithinItsStatedTolerance)
+{
+    double worst = 0.0;
+    for (int i = 1; i <= 200000; ++i)
+    {
+        const double x = 0.49 * M_PI * (double) i / 200000.0;
+        worst = std::max (worst, std::abs ((double) dsp::fastTan ((float) x) / std::tan ((double) (float) x) - 1.0));
+    }
+    EXPECT_LT (worst, 2.0e-6);
+    EXPECT_EQ (dsp::fastTan (0.0f), 0.0f);
 }
 
 TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
@@ -61,6 +135,33 @@ TEST (Dsp, svfCutoffIsHeldBetweenItsFloorAndCeiling)
         dsp::Svf svf;
         svf.setCutoff (c.requested, sr, 1.0f);
         EXPECT_NEAR (svf.g, std::tan (dsp::pi * c.used / sr), 1.0e-4f * svf.g) << c.requested;
+    }
+}
+
+// The filter keeps its coefficients while asked for the same tuning, and retunes for any change
+// of cutoff, resonance or sample rate.
+TEST (Dsp, svfRetunesOnlyWhenTheTuningChanges)
+{
+    auto fresh = [] (float cutoff, float rate, float k)
+    {
+        dsp::Svf svf;
+        svf.setCutoff (cutoff, rate, k);
+        return svf;
+    };
+
+    dsp::Svf svf;
+    svf.setCutoff (1000.0f, 48000.0f, 1.0f);
+    svf.setCutoff (1000.0f, 48000.0f, 1.0f);
+    EXPECT_EQ (svf.a1, fresh (1000.0f, 48000.0f, 1.0f).a1);
+
+    struct Tuning { float cutoff, rate, k; };
+    for (const auto t : { Tuning { 2000.0f, 48000.0f, 1.0f }, Tuning { 2000.0f, 48000.0f, 0.3f }, Tuning { 2000.0f, 96000.0f, 0.3f } })
+    {
+        svf.setCutoff (t.cutoff, t.rate, t.k);
+        const auto expected = fresh (t.cutoff, t.rate, t.k);
+        EXPECT_EQ (svf.g, expected.g);
+        EXPECT_EQ (svf.k, expected.k);
+        EXPECT_EQ (svf.a1, expected.a1);
     }
 }
 

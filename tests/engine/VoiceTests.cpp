@@ -210,3 +210,54 @@ TEST (SynthVoice, heldNoteDecayedToSilenceKeepsItsVoice)
     send (*p, { noteOff (69) });
     EXPECT_EQ (p->getSynth().countActiveVoices(), 0);
 }
+
+// The drift takes its glide in closed form between targets; over many seconds of chunks of
+// every length it stays within 5e-5 of the glide taken one sample at a time (0.003 cent
+// at the largest drift setting), draws the same targets, and holds them as long.
+TEST (SynthVoice, driftGlideInClosedFormFollowsTheStepByStepGlide)
+{
+    constexpr float sr = 48000.0f;
+    const float coefficient = 1.0f - std::exp (-1.0f / (0.35f * sr));
+
+    SynthVoice::PitchDrift drift;
+    drift.prepare (coefficient);
+    drift.generator = voiceNoiseSeeds (3).drift;
+
+    // The glide as written: one step per sample.
+    std::uint32_t generator = drift.generator;
+    float value = 0.0f, target = 0.0f;
+    int hold = 0;
+
+    double worst = 0.0;
+    int chunkLength = 1;
+
+    for (int done = 0; done < (int) (20 * sr);)
+    {
+        float values[SynthVoice::maxChunk];
+        drift.fill (values, chunkLength, sr);
+
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            if (hold < 2)
+            {
+                target = dsp::bipolarNoise (generator);
+                const float u = dsp::bipolarNoise (generator);
+                hold = std::max (1, static_cast<int> ((u * 0.5f + 1.0f) * sr / 3.0f));
+            }
+            else
+            {
+                --hold;
+            }
+
+            value += (target - value) * coefficient;
+            worst = std::max (worst, (double) std::abs (values[i] - value));
+        }
+
+        done += chunkLength;
+        chunkLength = chunkLength % SynthVoice::maxChunk + 1;
+    }
+
+    EXPECT_LT (worst, 5.0e-5);
+    EXPECT_EQ (drift.generator, generator);
+    EXPECT_EQ (drift.hold, hold);
+}

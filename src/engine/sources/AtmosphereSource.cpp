@@ -104,20 +104,24 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         windLevelTarget = dsp::unipolarNoise (generator) * 0.8f + 0.2f;
         gustHold = std::max (1, static_cast<std::int32_t> (gustHoldSeconds * callsPerSecond));
     }
-    const float gustCoefficient = 1.0f - dsp::decayPerStep (gustSmoothingSeconds, callsPerSecond);
+    const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
-    windFilter.setCutoff (windLowestHz * std::exp2 (windOctaves * gustCutoff), sr, windFilterK);
+    windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sr, windFilterK);
 
     const float clickChance = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
                                           inputs.settings->geigerFollowsVelocity, inputs.velocity) / sr;
     const std::int32_t radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
     const auto echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
 
-    const float geigerDecay = dsp::decayPerStep (geigerDecaySeconds, sr);
-    const float crackleDecay = dsp::decayPerStep (crackleDecaySeconds, sr);
-    const float staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
-    const float radarDecay = dsp::decayPerStep (radarDecaySeconds, sr);
+    const float geigerFactor = geigerDecay.get (geigerDecaySeconds, sr);
+    const float crackleFactor = crackleDecay.get (crackleDecaySeconds, sr);
+    const float radarFactor = radarDecay.get (radarDecaySeconds, sr);
+    if (staticSmoothingRate != sr)
+    {
+        staticSmoothingRate = sr;
+        staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
+    }
     const float switchChance = staticSwitchesPerSecond / sr;
     const float crackleChance = cracklesPerSecond / sr;
 
@@ -126,19 +130,27 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
     const float radioStatic = params[SmoothedParam::atmoStatic];
     const float geiger = geigerGain * params[SmoothedParam::atmoGeiger];
     const float radar = radarGain * params[SmoothedParam::atmoRadar];
+    numSamples = chunkLength (numSamples);
 
-    // Five generator draws per sample, always in this order, so every render is reproducible.
+    // Everything but the radar's sine, one sample after another; the filters as local copies,
+    // which stay in registers. Five generator draws per sample, always in this order, so every
+    // render is reproducible.
+    float chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
+    auto drones = droneFilter;
+    auto winds = windFilter;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        const float f = frequencies[i];
+        // The note's cycles per sample, for the drone and (doubled, exactly) for the radar.
+        const float cycles = frequencies[i] * (1.0f / sr);
 
-        const float dt = dsp::phaseIncrement (f, sr);
+        const float dt = dsp::limitIncrement (cycles);
         const float saws = dsp::blepSaw (dronePhase1, (1.0f + droneDetune) * dt)
                          + dsp::blepSaw (dronePhase2, (1.0f - droneDetune) * dt)
                          + dsp::blepSaw (dronePhase3, 0.5f * dt);
-        const float droneOut = droneFilter.process (droneSawGain * saws).low;
+        const float droneOut = drones.process (droneSawGain * saws).low;
 
-        const float windOut = windFilter.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
+        const float windOut = winds.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
 
         const float w = dsp::bipolarNoise (generator);
         staticLow += (w - staticLow) * staticSmoothing;
@@ -148,10 +160,10 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
 
         if (crackleChance > dsp::unipolarNoise (generator))
             crackleLevel = 1.0f;
-        crackleLevel *= crackleDecay;
+        crackleLevel *= crackleFactor;
 
         const float g = clickChance > dsp::unipolarNoise (generator) ? 1.0f : geigerLevel;
-        geigerLevel = g * geigerDecay;
+        geigerLevel = g * geigerFactor;
         const float click = g * w;
 
         // High-passed noise jumping between full and quarter level, plus crackles.
@@ -171,13 +183,23 @@ void AtmosphereSource::render (const float* frequencies, float* out, int numSamp
         if (echoCountdown > 0 && --echoCountdown == 0)
             echoLevel = echoStartLevel;
 
-        dsp::advancePhase (radarPhase, dsp::phaseIncrement (2.0f * f, sr));
-        const float ping = (radarLevel + echoLevel) * dsp::sineLookup (radarPhase);
-        radarLevel *= radarDecay;
-        echoLevel *= radarDecay;
+        dsp::advancePhase (radarPhase, dsp::limitIncrement (2.0f * cycles));
+        radarPhases[i] = radarPhase;
+        pingLevels[i] = radarLevel + echoLevel;
+        radarLevel *= radarFactor;
+        echoLevel *= radarFactor;
 
-        out[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click + radar * ping;
+        chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click;
     }
+
+    droneFilter = drones;
+    windFilter = winds;
+
+    // The ping, an octave above the note, in one vectorised pass.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] += radar * (pingLevels[i] * dsp::fastSine (radarPhases[i]));
+
+    std::copy_n (chunk, numSamples, out);
 
     for (float* level : { &crackleLevel, &geigerLevel, &radarLevel, &echoLevel })
         dsp::flushTinyToZero (*level);

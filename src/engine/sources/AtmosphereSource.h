@@ -34,6 +34,10 @@ struct AtmosphereSource
     float radarLevel = 0.0f;
     float echoLevel = 0.0f;
 
+    // Coefficients of the rate, kept from chunk to chunk.
+    dsp::CachedDecay gustDecay, geigerDecay, crackleDecay, radarDecay;
+    float staticSmoothingRate = 0.0f, staticSmoothing = 0.0f;
+
     // Sets the noise generator (prepareToPlay) and clears the weather carried across notes, so
     // playback after every preparation sounds the same; the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept;

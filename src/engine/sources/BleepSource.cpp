@@ -1,5 +1,7 @@
 #include "engine/sources/BleepSource.h"
 
+#include <algorithm>
+
 namespace
 {
     // A step phase of 1 forces a new step at the next sample.
@@ -48,13 +50,23 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
     const float stepIncrement = rate / sampleRate;
     const float gateLength = params[SmoothedParam::bleepGate] * sampleRate / rate;
     const float rangeSemitones = inputs.sweep * controllerSweepSemitones + params[SmoothedParam::bleepRange];
-    const float gateCoefficient = 1.0f - std::exp (-1.0f / (gateSeconds * sampleRate));
+    if (gateRate != sampleRate)
+    {
+        gateRate = sampleRate;
+        gateCoefficient = 1.0f - std::exp (-1.0f / (gateSeconds * sampleRate));
+    }
 
     sweepPhase = dsp::fraction (sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
     noiseFilter.setCutoff (noiseTopHz * std::exp2 (-noiseFallOctaves * sweepPhase), sampleRate, noiseFilterK);
 
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
+    numSamples = chunkLength (numSamples);
+
+    // Everything but the tone's sine, one sample after another; the filter as a local copy, which
+    // stays in registers.
+    float chunk[maxRenderChunk], tonePhases[maxRenderChunk], gates[maxRenderChunk];
+    auto filter = noiseFilter;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -74,9 +86,16 @@ void BleepSource::render (const float* frequencies, float* out, int numSamples, 
         gateLevel += (gateTarget - gateLevel) * gateCoefficient;
 
         dsp::advancePhase (tonePhase, dsp::phaseIncrement (frequencies[i] * pitchRatio, sampleRate));
-        const float tone = dsp::sineLookup (tonePhase) * gateLevel;
-        const float noise = noiseFilter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band;
-
-        out[i] = tone * toneGain + noise * noiseGain;
+        tonePhases[i] = tonePhase;
+        gates[i] = gateLevel;
+        chunk[i] = filter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band * noiseGain;
     }
+
+    noiseFilter = filter;
+
+    // The gated tone in one vectorised pass.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] = dsp::fastSine (tonePhases[i]) * gates[i] * toneGain + chunk[i];
+
+    std::copy_n (chunk, numSamples, out);
 }

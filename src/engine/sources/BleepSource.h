@@ -18,6 +18,9 @@ struct BleepSource
     float tonePhase = 0.0f;
     float sweepPhase = 0.0f;
 
+    // The gate's smoothing coefficient, kept from chunk to chunk.
+    float gateRate = 0.0f, gateCoefficient = 0.0f;
+
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept { generator = generatorSeed; }
     // A fresh note on a silent voice.

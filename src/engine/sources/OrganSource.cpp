@@ -47,8 +47,8 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
 
-    const float brassDecay = dsp::decayPerStep (brassDecaySeconds, sr);
-    const float droopCoefficient = dsp::decayPerStep (droopSeconds, sr);
+    const float brassFactor = brassDecay.get (brassDecaySeconds, sr);
+    const float droopCoefficient = droopDecay.get (droopSeconds, sr);
     const float attackStep = 1.0f / (brassAttackSeconds * sr);
 
     brassFilter.setCutoff (brassCutoffRatio (brassLevel) * frequencies[0], sr, brassFilterK);
@@ -61,15 +61,19 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
     const float bar4 = params[SmoothedParam::organ4];
     const float bar2 = params[SmoothedParam::organ2];
     const float brassMix = params[SmoothedParam::organBrass];
+    numSamples = chunkLength (numSamples);
+
+    // The phases and the brass voice, one sample after another; the filter as a local copy, which
+    // stays in registers.
+    float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
+    auto filter = brassFilter;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float f = frequencies[i];
 
         dsp::advancePhase (organPhase, dsp::phaseIncrement (0.5f * f, sr));
-        const float p = organPhase;
-        const float organ = drawbarGain * (bar16 * dsp::sineLookup (p) + bar8 * dsp::sineLookup (2.0f * p)
-                                           + bar4 * dsp::sineLookup (4.0f * p) + bar2 * dsp::sineLookup (6.0f * p));
+        organPhases[i] = organPhase;
 
         // A 15 ms linear swell, then a settle toward the sustain brightness.
         if (brassAttacking)
@@ -83,20 +87,35 @@ void OrganSource::render (const float* frequencies, float* out, int numSamples, 
         }
         else
         {
-            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassDecay;
+            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassFactor;
         }
 
         droop *= droopCoefficient;
         const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droop), sr);
         const float saw1 = dsp::blepSaw (brassSawPhase1, (1.0f + brassDetune) * dt);
         const float saw2 = dsp::blepSaw (brassSawPhase2, (1.0f - brassDetune) * dt);
-        const float brass = brassFilter.process (0.5f * (saw1 + saw2)).low;
+        brass[i] = filter.process (0.5f * (saw1 + saw2)).low;
 
         dsp::advancePhase (tremoloPhase, tremoloIncrement);
-        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::sineLookup (tremoloPhase));
-
-        out[i] = (organ + brassMix * (brassGain * brass - organ)) * tremolo;
+        tremoloPhases[i] = tremoloPhase;
     }
+
+    brassFilter = filter;
+
+    // The drawbars and the tremolo are sines of those phases, taken in vectorised passes.
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float p = organPhases[i];
+        const float organ = drawbarGain * (bar16 * dsp::fastSine (p) + bar8 * dsp::fastSine (2.0f * p)
+                                           + bar4 * dsp::fastSine (4.0f * p) + bar2 * dsp::fastSine (6.0f * p));
+        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::fastSine (tremoloPhases[i]));
+
+        chunk[i] = (organ + brassMix * (brassGain * brass[i] - organ)) * tremolo;
+    }
+
+    std::copy_n (chunk, numSamples, out);
 
     dsp::flushTinyToZero (droop);
 }

@@ -19,6 +19,9 @@ struct OrganSource
     bool brassAttacking = true;
     float droop = 1.0f; // 1 at the attack (the brass starts flat), decays to 0 (in tune)
 
+    // Coefficients of the rate, kept from chunk to chunk.
+    dsp::CachedDecay brassDecay, droopDecay;
+
     // The organ has no noise; the seed is ignored.
     void seed (std::uint32_t generatorSeed) noexcept;
     // A fresh note on a silent voice.

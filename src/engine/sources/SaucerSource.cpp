@@ -2,6 +2,8 @@
 
 #include "engine/Dsp.h"
 
+#include <algorithm>
+
 namespace
 {
     // Phase 0.5 is the bottom of the sweep triangle.
@@ -37,26 +39,46 @@ void SaucerSource::render (const float* frequencies, float* out, int numSamples,
     const float sweepIncrement = params[SmoothedParam::saucerSweepRate] / sampleRate;
     const float sweepRangeOctaves = (inputs.sweep * controllerSweepSemitones + params[SmoothedParam::saucerSweepDepth]) / 12.0f;
     const float wobbleIncrement = wobbleHz / sampleRate;
+    numSamples = chunkLength (numSamples);
 
+    // The swept frequencies first, so their exponentials run in one vectorised loop.
+    float swept[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
     {
         dsp::advancePhase (sweepPhase, sweepIncrement);
-        const float triangle = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f;
-        const float frequency = frequencies[i] * std::exp2 (triangle * sweepRangeOctaves);
+        swept[i] = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f; // the sweep triangle
+    }
+    for (int i = 0; i < numSamples; ++i)
+        swept[i] = frequencies[i] * dsp::fastExp2 (swept[i] * sweepRangeOctaves);
 
+    // The four oscillators' phases, one sample after another (all advance before they are read).
+    float wobble[maxRenderChunk], carrier[maxRenderChunk], modulator[maxRenderChunk], ringOsc[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float frequency = swept[i];
         dsp::advancePhase (wobblePhase, wobbleIncrement);
-        const float wobble = dsp::sineLookup (wobblePhase);
-
         dsp::advancePhase (carrierPhase, dsp::phaseIncrement (frequency, sampleRate));
         dsp::advancePhase (modulatorPhase, dsp::phaseIncrement (ratio * frequency, sampleRate));
-
-        const float modulator = dsp::sineLookup (modulatorPhase);
-        const float indexNow = (wobbleDepth * wobble + 1.0f) * index;
-        const float carrier = dsp::sineLookup (carrierPhase + modulator * indexNow / dsp::twoPi);
-
         dsp::advancePhase (ringPhase, dsp::phaseIncrement (ringDetune * ratio * frequency, sampleRate));
-        const float ringOsc = dsp::sineLookup (ringPhase);
 
-        out[i] = outputGain * (carrier + ring * (ringGain * ringOsc * carrier - carrier));
+        wobble[i] = wobblePhase;
+        carrier[i] = carrierPhase;
+        modulator[i] = modulatorPhase;
+        ringOsc[i] = ringPhase;
     }
+
+    // Then their sines in vectorised passes: the modulator bends the carrier's phase.
+    float chunk[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float indexNow = (wobbleDepth * dsp::fastSine (wobble[i]) + 1.0f) * index;
+        const float c = dsp::fastSine (carrier[i] + dsp::fastSine (modulator[i]) * indexNow / dsp::twoPi);
+        const float r = dsp::fastSine (ringOsc[i]);
+
+        chunk[i] = outputGain * (c + ring * (ringGain * r * c - c));
+    }
+
+    std::copy_n (chunk, numSamples, out);
 }

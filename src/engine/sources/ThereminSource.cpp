@@ -2,6 +2,8 @@
 
 #include "engine/Dsp.h"
 
+#include <algorithm>
+
 namespace
 {
     // The triangle starts halfway up its rise, where the aligned sine crosses zero.
@@ -24,20 +26,35 @@ void ThereminSource::render (const float* frequencies, float* out, int numSample
 {
     const float sampleRate = static_cast<float> (inputs.sampleRate);
     const float tone = (*inputs.params)[SmoothedParam::thereminTone];
+    numSamples = chunkLength (numSamples);
+
+    // The phase and the integrated square, one sample after another.
+    float phases[maxRenderChunk], triangles[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float dt = dsp::phaseIncrement (frequencies[i], sampleRate);
         const float p = phase;
 
+        // The phase half a cycle on (the phase stays in 0..1, so one subtraction wraps it).
+        const float opposite = p + 0.5f >= 1.0f ? p + 0.5f - 1.0f : p + 0.5f;
         const float square = (p < 0.5f ? 1.0f : -1.0f)
                              + dsp::polyBlep (p, dt)
-                             - dsp::polyBlep (dsp::fraction (p + 0.5f), dt);
+                             - dsp::polyBlep (opposite, dt);
         integrator = integrator * integratorLeak + triangleGain * dt * square;
-
-        const float sine = dsp::sineLookup (p + sineAlignment);
         dsp::advancePhase (phase, dt);
 
-        out[i] = sine + (integrator - sine) * tone;
+        phases[i] = p;
+        triangles[i] = integrator;
     }
+
+    // Then the aligned sine, in one vectorised pass.
+    float chunk[maxRenderChunk];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float sine = dsp::fastSine (phases[i] + sineAlignment);
+        chunk[i] = sine + (triangles[i] - sine) * tone;
+    }
+
+    std::copy_n (chunk, numSamples, out);
 }

@@ -59,8 +59,8 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     for (size_t j = 0; j < formants.size(); ++j)
         formants[j].setCutoff (formantHz[j], sr, formantK);
 
-    const double dropCoefficient = dsp::decayPerStep (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
-    const float gritCoefficient = 1.0f - dsp::decayPerStep (gritSmoothingSeconds, sr);
+    const double dropCoefficient = dropDecay.get (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
+    const float gritCoefficient = 1.0f - gritDecay.get (gritSmoothingSeconds, sr);
 
     const float grit = params[SmoothedParam::vozavivGrit];
     const float sawGain = 1.0f - 0.5f * grit;
@@ -69,17 +69,32 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
     const float dropSemitones = params[SmoothedParam::vozavivDrop];
     const float sub = params[SmoothedParam::vozavivSub];
     const float growlStepSamples = sr / growlStepsPerSecond;
+    numSamples = chunkLength (numSamples);
 
+    // The dropping frequencies first, so their exponentials run in one vectorised loop.
+    float dropped[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
     {
         dropLevel = 1.0 - (1.0 - dropLevel) * dropCoefficient;
-        const float frequency = frequencies[i] * std::exp2 (-dropSemitones * static_cast<float> (dropLevel) / 12.0f);
+        dropped[i] = -dropSemitones * static_cast<float> (dropLevel) / 12.0f;
+    }
+    for (int i = 0; i < numSamples; ++i)
+        dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
+
+    // Everything but the sub octave's sine, one sample after another; the filters as a local
+    // copy, which stays in registers.
+    auto filters = formants;
+    float chunk[maxRenderChunk], subPhases[maxRenderChunk], growl[maxRenderChunk];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float frequency = dropped[i];
 
         const float dt = dsp::phaseIncrement (frequency, sr);
         const float saw = dsp::blepSaw (sawPhase, dt);
 
         dsp::advancePhase (subPhase, 0.5f * dt);
-        const float subOctave = dsp::sineLookup (subPhase);
+        subPhases[i] = subPhase;
 
         const float noise = dsp::bipolarNoise (generator);
 
@@ -99,10 +114,18 @@ void VozavivSource::render (const float* frequencies, float* out, int numSamples
         const float x = saw * sawGain + noise * noiseGain;
 
         float vowel = 0.0f;
-        for (size_t j = 0; j < formants.size(); ++j)
-            vowel += formantMix[j] * formants[j].process (x).band * formantK;
+        for (size_t j = 0; j < filters.size(); ++j)
+            vowel += formantMix[j] * filters[j].process (x).band * formantK;
 
-        const float y = formantGain * vowel + rawSawGain * saw + subGain * sub * subOctave;
-        out[i] = y * (1.0f - growlDepth * gritLevel);
+        chunk[i] = formantGain * vowel + rawSawGain * saw;
+        growl[i] = 1.0f - growlDepth * gritLevel;
     }
+
+    formants = filters;
+
+    // The sub octave in one vectorised pass, then the growl.
+    for (int i = 0; i < numSamples; ++i)
+        chunk[i] = (chunk[i] + subGain * sub * dsp::fastSine (subPhases[i])) * growl[i];
+
+    std::copy_n (chunk, numSamples, out);
 }

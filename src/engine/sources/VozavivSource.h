@@ -30,6 +30,9 @@ struct VozavivSource
     float gritTarget = 0.0f;
     std::int32_t gritHold = 0; // samples
 
+    // Coefficients of the rate and the drop time, kept from chunk to chunk.
+    dsp::CachedDecay dropDecay, gritDecay;
+
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept;
     // A fresh note on a silent voice.
