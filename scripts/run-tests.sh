@@ -9,7 +9,8 @@ cd "$BUILD_DIR"
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
     ctest --output-on-failure -j "$JOBS" -LE display
     if ctest -N -L display | grep -q "Total Tests: [1-9]"; then
-        xvfb-run -a ctest --output-on-failure -j "$JOBS" -L display
+        # One at a time: windows of two programs on one display trip over each other.
+        xvfb-run -a ctest --output-on-failure -j 1 -L display
     fi
 else
     ctest --output-on-failure -j "$JOBS"
