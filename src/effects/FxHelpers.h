@@ -178,6 +178,19 @@ namespace fx
         // Nothing but silence waits in the delay.
         bool isSilent() const noexcept { return fx::isSilent (buffer.data(), delay); }
 
+        // The same samples wait in both delays (of the same length).
+        bool holdsTheSameAs (const BlockDelay& other) const noexcept
+        {
+            return delay == other.delay && std::equal (buffer.begin(), buffer.begin() + delay, other.buffer.begin());
+        }
+
+        // Takes over another delay's waiting samples (same length; no allocation).
+        void copyFrom (const BlockDelay& other) noexcept
+        {
+            if (delay == other.delay)
+                std::copy_n (other.buffer.begin(), delay, buffer.begin());
+        }
+
         // Writes the input delayed to out (which may be the input itself).
         void process (const float* in, float* out, int n) noexcept
         {

@@ -148,6 +148,41 @@ namespace fx
         return true;
     }
 
+    bool HalfBandOversampler::channelsMatch() const noexcept
+    {
+        const auto& a = channels[0];
+        const auto& b = channels[1];
+
+        auto same = [] (const History& x, const History& y)
+        {
+            return std::equal (x.samples.begin(), x.samples.begin() + x.length, y.samples.begin());
+        };
+
+        for (size_t s = 0; s < stages.size(); ++s)
+            if (! same (a.upHistory[s], b.upHistory[s]) || ! same (a.downEven[s], b.downEven[s]) || ! same (a.downOdd[s], b.downOdd[s]))
+                return false;
+
+        return true;
+    }
+
+    void HalfBandOversampler::copyFirstChannelToSecond() noexcept
+    {
+        const auto& a = channels[0];
+        auto& b = channels[1];
+
+        auto copy = [] (const History& from, History& to)
+        {
+            std::copy_n (from.samples.begin(), from.length, to.samples.begin());
+        };
+
+        for (size_t s = 0; s < stages.size(); ++s)
+        {
+            copy (a.upHistory[s], b.upHistory[s]);
+            copy (a.downEven[s], b.downEven[s]);
+            copy (a.downOdd[s], b.downOdd[s]);
+        }
+    }
+
     void HalfBandOversampler::upsampleStage (const HalfBandFilter& filter, History& history, const float* input, int n,
                                              float* output, float* sums) noexcept
     {

@@ -26,6 +26,11 @@ namespace fx
         // Every filter memory holds silence, so silence in gives silence out.
         bool isSilent() const noexcept;
 
+        // Both channels' filter memories hold the same samples, so the same input gives the same
+        // output; and the second channel taking over the first's memories.
+        bool channelsMatch() const noexcept;
+        void copyFirstChannelToSecond() noexcept;
+
         // Whole samples of delay through up- and downsampling, at the input rate.
         int getLatencySamples() const noexcept { return latencySamples; }
 

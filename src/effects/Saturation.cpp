@@ -120,12 +120,6 @@ namespace fx
         }
     }
 
-    void Saturation::delayDry (StereoBlock block) noexcept
-    {
-        for (int ch = 0; ch < numWorkChannels; ++ch)
-            dryDelays[(size_t) ch].process (block.channel (ch), dry[(size_t) ch].data(), block.numSamples);
-    }
-
     void Saturation::shapeOversampled (float* samples, int numInputSamples) noexcept
     {
         if (type == transistor)
@@ -134,37 +128,70 @@ namespace fx
             applyShape (samples, numInputSamples, gains.data(), makeups.data(), tubeShape);
     }
 
-    // Both channels' tone filters in one loop: two independent chains of one-pole steps overlap.
-    void Saturation::toneFilterOversampled (int numInputSamples) noexcept
-    {
-        auto left = toneFilters[0];
-        auto right = toneFilters[1];
-        float* l = oversampler.oversampled (0);
-        float* r = oversampler.oversampled (1);
-
-        for (int k = 0; k < oversamplingFactor * numInputSamples; ++k)
-        {
-            l[k] = left.lowPass (l[k]);
-            r[k] = right.lowPass (r[k]);
-        }
-
-        toneFilters = { left, right };
-    }
-
-    void Saturation::runWet (StereoBlock block) noexcept
+    // The first numChannels work channels through the dry delay and the wet path. The filters of
+    // the channels run in shared loops on local copies: their chains of one-pole steps overlap.
+    template <int numChannels>
+    void Saturation::processChannels (StereoBlock block) noexcept
     {
         const int n = block.numSamples;
 
-        for (int ch = 0; ch < numWorkChannels; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
+            dryDelays[(size_t) ch].process (block.channel (ch), dry[(size_t) ch].data(), n);
             oversampler.upsample (ch, block.channel (ch), n);
             shapeOversampled (oversampler.oversampled (ch), n);
         }
 
-        toneFilterOversampled (n);
+        OnePole tones[numChannels], blockers[numChannels];
+        float* fast[numChannels];
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            tones[ch] = toneFilters[(size_t) ch];
+            blockers[ch] = dcBlockers[(size_t) ch];
+            fast[ch] = oversampler.oversampled (ch);
+        }
 
-        for (int ch = 0; ch < numWorkChannels; ++ch)
+        for (int k = 0; k < oversamplingFactor * n; ++k)
+            for (int ch = 0; ch < numChannels; ++ch)
+                fast[ch][k] = tones[ch].lowPass (fast[ch][k]);
+
+        for (int ch = 0; ch < numChannels; ++ch)
             oversampler.downsample (ch, block.channel (ch), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float amount = ons[(size_t) i] * mixes[(size_t) i];
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float& x = block.channel (ch)[i];
+                const float dryIn = dry[(size_t) ch][(size_t) i];
+                x = dryIn + amount * (blockers[ch].highPass (x) - dryIn);
+            }
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            toneFilters[(size_t) ch] = tones[ch];
+            dcBlockers[(size_t) ch] = blockers[ch];
+        }
+    }
+
+    // The synth's mix reaches the saturation as the same signal on both channels; while the
+    // channels' memories match too, the right channel would only repeat the left's work.
+    bool Saturation::channelsMatch (StereoBlock block) const noexcept
+    {
+        return std::equal (block.left, block.left + block.numSamples, block.right)
+            && toneFilters[0].state == toneFilters[1].state && dcBlockers[0].state == dcBlockers[1].state
+            && dryDelays[1].holdsTheSameAs (dryDelays[0]) && oversampler.channelsMatch();
+    }
+
+    void Saturation::copyLeftToRight (StereoBlock block) noexcept
+    {
+        std::copy_n (block.left, block.numSamples, block.right);
+        dryDelays[1].copyFrom (dryDelays[0]);
+        oversampler.copyFirstChannelToSecond();
+        toneFilters[1] = toneFilters[0];
+        dcBlockers[1] = dcBlockers[0];
     }
 
     // Silence in every filter memory and in the dry delay: silence in gives exact silence out
@@ -204,24 +231,17 @@ namespace fx
         for (auto& filter : toneFilters)
             filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
 
-        delayDry (block);
-        runWet (block);
-
-        // Both channels in one loop, so the two DC blockers' chains overlap.
-        auto leftBlocker = dcBlockers[0];
-        auto rightBlocker = dcBlockers[1];
-        const float* dryLeft = dry[0].data();
-        const float* dryRight = dry[1].data();
-
-        for (int i = 0; i < n; ++i)
+        if (channelsMatch (block))
         {
-            const float amount = ons[(size_t) i] * mixes[(size_t) i];
-            block.left[i] = dryLeft[i] + amount * (leftBlocker.highPass (block.left[i]) - dryLeft[i]);
-            block.right[i] = dryRight[i] + amount * (rightBlocker.highPass (block.right[i]) - dryRight[i]);
+            processChannels<1> (block);
+            flushTinyStates();
+            copyLeftToRight (block);
         }
-
-        dcBlockers = { leftBlocker, rightBlocker };
-        flushTinyStates();
+        else
+        {
+            processChannels<2> (block);
+            flushTinyStates();
+        }
     }
 
     void Saturation::processIdle (StereoBlock block) noexcept

@@ -35,10 +35,11 @@ namespace fx
 
     private:
         void computeGains (int numSamples) noexcept;
-        void delayDry (StereoBlock block) noexcept;
-        void runWet (StereoBlock block) noexcept;
+        template <int numChannels>
+        void processChannels (StereoBlock block) noexcept;
+        bool channelsMatch (StereoBlock block) const noexcept;
+        void copyLeftToRight (StereoBlock block) noexcept;
         void shapeOversampled (float* samples, int numInputSamples) noexcept;
-        void toneFilterOversampled (int numInputSamples) noexcept;
         bool holdsOnlySilence() const noexcept;
         void flushTinyStates() noexcept;
 

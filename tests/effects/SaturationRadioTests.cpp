@@ -198,3 +198,30 @@ TEST (SaturationAndRadio, SettleToExactSilenceAndForgetTheSoundBefore)
         EXPECT_LT (maxDifference (a, 0, b, 0, loud + quiet, a.getNumSamples()), 1.0e-6f) << c.name;
     }
 }
+
+// Each channel is saturated on its own, whether the two carry the same signal (then the work is
+// shared) or different ones, and whichever comes first.
+TEST (Saturation, ChannelsAreSaturatedOnTheirOwnWhetherTheyMatchOrNot)
+{
+    const auto settings = saturationOnly (fx::Saturation::tube, 18.0f);
+    const int length = samples (0.3);
+    const auto x = sine (220.0, 0.6f, length, 1);
+    const auto y = noise (0.4f, length, 1);
+
+    // The first half the same on both channels, the second half different.
+    auto both = silence (length);
+    both.copyFrom (0, 0, x, 0, 0, length);
+    both.copyFrom (1, 0, x, 0, 0, length / 2);
+    both.copyFrom (1, length / 2, y, 0, length / 2, length - length / 2);
+
+    auto justLeft = silence (length), justRight = silence (length);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        justLeft.copyFrom (ch, 0, both, 0, 0, length);
+        justRight.copyFrom (ch, 0, both, 1, 0, length);
+    }
+
+    const auto out = render (both, settings);
+    EXPECT_EQ (maxDifference (out, 0, render (justLeft, settings), 0, 0, length), 0.0f);
+    EXPECT_EQ (maxDifference (out, 1, render (justRight, settings), 0, 0, length), 0.0f);
+}
