@@ -90,7 +90,7 @@ namespace fx
         mix.setTarget (clampSetting (s.amMix, 0.0f, 1.0f));
     }
 
-    void AmRadio::process (StereoBlock block) noexcept
+    DSP_HOT_LOOP void AmRadio::process (StereoBlock block) noexcept
     {
         lowCut.skip (block.numSamples);
         highCut.skip (block.numSamples);

@@ -92,7 +92,7 @@ namespace fx
     }
 
     // A short noise burst above 1500 Hz, started at random; mostly quiet ones.
-    float FilmAging::nextPop (float c) noexcept
+    DSP_HOT_LOOP float FilmAging::nextPop (float c) noexcept
     {
         if (dsp::unipolarNoise (generator) < (popsPerSecondSquared * c * c + popsPerSecondLinear * c) * inverseSampleRate)
         {
@@ -126,14 +126,14 @@ namespace fx
     }
 
     // Noise band-limited to about 400 Hz .. 7 kHz, fluttering with the 24 fps shutter.
-    float FilmAging::nextHiss (float s) noexcept
+    DSP_HOT_LOOP float FilmAging::nextHiss (float s) noexcept
     {
         dsp::advancePhase (shutterPhase, framesPerSecond * inverseSampleRate);
         const float band = hissHighPass.highPass (hissLowPass.lowPass (dsp::bipolarNoise (generator)));
         return hissLevel * s * band * (1.0f + hissShutterDepth * dsp::sineLookup (shutterPhase));
     }
 
-    void FilmAging::process (StereoBlock block) noexcept
+    DSP_HOT_LOOP void FilmAging::process (StereoBlock block) noexcept
     {
         for (int i = 0; i < block.numSamples; ++i)
         {

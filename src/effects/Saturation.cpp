@@ -100,7 +100,7 @@ namespace fx
         mix.setTarget (clampSetting (s.satMix, 0.0f, 1.0f));
     }
 
-    void Saturation::computeGains (int numSamples) noexcept
+    DSP_HOT_LOOP void Saturation::computeGains (int numSamples) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
@@ -120,7 +120,7 @@ namespace fx
         }
     }
 
-    void Saturation::shapeOversampled (float* samples, int numInputSamples) noexcept
+    DSP_HOT_LOOP void Saturation::shapeOversampled (float* samples, int numInputSamples) noexcept
     {
         if (type == transistor)
             applyShape (samples, numInputSamples, gains.data(), makeups.data(), transistorShape);
@@ -216,7 +216,7 @@ namespace fx
         }
     }
 
-    void Saturation::process (StereoBlock block) noexcept
+    DSP_HOT_LOOP void Saturation::process (StereoBlock block) noexcept
     {
         const int n = block.numSamples;
         computeGains (n);

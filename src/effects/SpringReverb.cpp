@@ -50,7 +50,7 @@ namespace fx
         return outputs[(size_t) numAllPasses - 1];
     }
 
-    void SpringReverb::AllPassWavefront::stepTwice (const PerSpring& first, const PerSpring& second, float a,
+    DSP_HOT_LOOP void SpringReverb::AllPassWavefront::stepTwice (const PerSpring& first, const PerSpring& second, float a,
                                                     PerSpring& firstOut, PerSpring& secondOut) noexcept
     {
         // From the first stage up: stage k takes the output stage k - 1 kept from the last step
@@ -129,7 +129,7 @@ namespace fx
         mix.setTarget (clampSetting (s.springMix, 0.0f, 1.0f));
     }
 
-    void SpringReverb::process (StereoBlock block) noexcept
+    DSP_HOT_LOOP void SpringReverb::process (StereoBlock block) noexcept
     {
         idle = false;
 
@@ -175,7 +175,7 @@ namespace fx
 
     // Everything of a sample around the all-passes: the drive into the springs, their tone and
     // high pass, the writes into their delay lines and the mix into the block.
-    void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
+    DSP_HOT_LOOP void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
     {
         const float on = onSwitch.next();
         const float wet = mix.next() * on * springsOutputGain;

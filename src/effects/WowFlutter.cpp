@@ -60,7 +60,7 @@ namespace fx
     // The modulated delays in samples (never below the two-sample minimum) and the switch's fade
     // for the next numSamples (at most maxPiece) samples: the phases and the drift one sample
     // after another, then the sines and the delays in one vectorised pass.
-    void WowFlutter::nextDelays (float* delays, float* ons, int numSamples) noexcept
+    DSP_HOT_LOOP void WowFlutter::nextDelays (float* delays, float* ons, int numSamples) noexcept
     {
         const auto sr = static_cast<float> (sampleRate);
 
@@ -94,7 +94,7 @@ namespace fx
         }
     }
 
-    void WowFlutter::process (StereoBlock block) noexcept
+    DSP_HOT_LOOP void WowFlutter::process (StereoBlock block) noexcept
     {
         for (int start = 0; start < block.numSamples; start += maxPiece)
         {

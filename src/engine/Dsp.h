@@ -5,6 +5,17 @@
 #include <cstdint>
 #include <cstring>
 
+// The sound's inner loops (a voice's chunk, each source, each effect) are built twice: for the
+// x86-64 baseline and for processors with AVX2 and FMA, which run them 10 to 20 % faster. The
+// loader picks one when the program or plug-in loads, so no machine is left out. It goes on the
+// definition only; per-sample helpers stay inline and are built into both.
+#if defined(__x86_64__) && ! defined(ZORVANE_NO_CPU_CLONES) \
+    && (defined(__clang__) ? __clang_major__ >= 16 : defined(__GNUC__))
+ #define DSP_HOT_LOOP __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+ #define DSP_HOT_LOOP
+#endif
+
 // Small DSP helpers shared by the voices, the sound sources and the effects.
 namespace dsp
 {

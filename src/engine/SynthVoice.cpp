@@ -204,7 +204,7 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     finishChunk (this, nullptr, out, numSamples, settings, modulation);
 }
 
-void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                              const VoiceModulation& modulation) noexcept
 {
     chunkSamples = std::clamp (numSamples, 0, maxChunk);
@@ -215,7 +215,7 @@ void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, con
     tuneFilter (chunkSamples, params, modulation);
 }
 
-void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
+DSP_HOT_LOOP void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
                               const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
 {
     numSamples = std::clamp (numSamples, 0, std::min (first->chunkSamples, second != nullptr ? second->chunkSamples : maxChunk));
@@ -301,7 +301,7 @@ void SynthVoice::PitchDrift::prepare (float newCoefficient) noexcept
         retainPowers[k] = static_cast<float> (std::pow (1.0 - (double) coefficient, (double) k));
 }
 
-void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept
+DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept
 {
     numSamples = std::clamp (numSamples, 0, maxChunk);
 
@@ -352,7 +352,7 @@ void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRa
     }
 }
 
-void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
+DSP_HOT_LOOP void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                               const VoiceModulation& modulation) noexcept
 {
     const float sr = static_cast<float> (sampleRate);
@@ -420,7 +420,7 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
         frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
 }
 
-void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+DSP_HOT_LOOP void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                                 const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
 {
     const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
@@ -467,7 +467,7 @@ void SynthVoice::renderSource (SourceType type, const float* frequencies, float*
     std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
 }
 
-void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+DSP_HOT_LOOP void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
 {
     // Only the envelope's value at the start of the chunk drives the cutoff.
     const float envelope = filterEnvelope.getNextSample();

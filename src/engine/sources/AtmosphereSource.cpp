@@ -81,7 +81,7 @@ float AtmosphereSource::geigerRate (float setRate, float sweep, bool followsVelo
     return followsVelocity ? rate * (2.9f * velocity * velocity + 0.1f) : rate;
 }
 
-void AtmosphereSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void AtmosphereSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     if (numSamples <= 0)
         return;

@@ -40,7 +40,7 @@ void BleepSource::newStep (float rangeSemitones, float gateLength) noexcept
     gateCounter = gateLength;
 }
 
-void BleepSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void BleepSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     const auto& params = *inputs.params;
     const float sampleRate = static_cast<float> (inputs.sampleRate);

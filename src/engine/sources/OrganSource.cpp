@@ -39,7 +39,7 @@ float OrganSource::brassCutoffRatio (float level) noexcept
     return level * 12.0f + 1.5f;
 }
 
-void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     if (numSamples <= 0)
         return;

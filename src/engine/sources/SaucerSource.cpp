@@ -28,7 +28,7 @@ void SaucerSource::start() noexcept
     wobblePhase = 0.0f;
 }
 
-void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     const auto& params = *inputs.params;
     const float sampleRate = static_cast<float> (inputs.sampleRate);

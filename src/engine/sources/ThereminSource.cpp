@@ -22,7 +22,7 @@ void ThereminSource::start() noexcept
     integrator = 0.0f;
 }
 
-void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     const float sampleRate = static_cast<float> (inputs.sampleRate);
     const float tone = (*inputs.params)[SmoothedParam::thereminTone];

@@ -50,7 +50,7 @@ std::array<float, VozavivSource::numFormants> VozavivSource::formantsForMouth (f
     return result;
 }
 
-void VozavivSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void VozavivSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
