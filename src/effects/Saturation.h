@@ -36,7 +36,7 @@ namespace fx
     private:
         void computeGains (int numSamples) noexcept;
         template <int numChannels>
-        void processChannels (StereoBlock block) noexcept;
+        DSP_INSIDE_HOT_LOOP void processChannels (StereoBlock block) noexcept;
         bool channelsMatch (StereoBlock block) const noexcept;
         void copyLeftToRight (StereoBlock block) noexcept;
         void shapeOversampled (float* samples, int numInputSamples) noexcept;

@@ -16,6 +16,14 @@
  #define DSP_HOT_LOOP
 #endif
 
+// For function templates called from a DSP_HOT_LOOP function: templates are not cloned (one
+// compiler crashes on it), so each is built whole into the clones that call it.
+#if defined(__GNUC__) || defined(__clang__)
+ #define DSP_INSIDE_HOT_LOOP inline __attribute__ ((always_inline))
+#else
+ #define DSP_INSIDE_HOT_LOOP inline
+#endif
+
 // Small DSP helpers shared by the voices, the sound sources and the effects.
 namespace dsp
 {

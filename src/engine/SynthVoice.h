@@ -109,9 +109,9 @@ private:
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     template <int numVoices, typename PickOutput>
-    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
+    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
     template <int numVoices>
-    static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept;
+    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;
