@@ -55,7 +55,7 @@ install: build
 	cmake --install $(BUILD_DIR)
 
 bench: build
-	$(BUILD_DIR)/tools/bench/zorvane-bench
+	$(BUILD_DIR)/tools/bench/zorvane-bench --json $(BUILD_DIR)/bench.json $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-rtsan build-asan
