@@ -405,6 +405,8 @@ ZorvaneAudioProcessorEditor::ZorvaneAudioProcessorEditor (ZorvaneAudioProcessor&
     lastTickMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (frameIntervalMs);
 
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+
     // Typing plays notes without a first click, once the window has had time to appear.
     juce::Timer::callAfterDelay (keyboardFocusDelayMs,
                                  [keyboard = juce::Component::SafePointer<RetroKeyboard> (&poster->getKeyboard())]
@@ -417,9 +419,20 @@ ZorvaneAudioProcessorEditor::ZorvaneAudioProcessorEditor (ZorvaneAudioProcessor&
 ZorvaneAudioProcessorEditor::~ZorvaneAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     keyboardState.removeListener (this);
     poster.reset();
     setLookAndFeel (nullptr);
+}
+
+// The delayed grab above is lost when the window does not have the input focus yet (a window
+// manager that is slow to activate it, or none); the window then takes the focus itself when it
+// is activated. Handing it on to the keyboard keeps typing playing without a first click.
+void ZorvaneAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    if (poster != nullptr && focusedComponent != nullptr
+        && (focusedComponent == this || focusedComponent == getTopLevelComponent()))
+        poster->focusKeyboard();
 }
 
 void ZorvaneAudioProcessorEditor::paint (juce::Graphics& g)

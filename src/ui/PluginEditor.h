@@ -21,6 +21,7 @@
 // on-screen keyboard's notes to the audio thread.
 class ZorvaneAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                           private juce::MidiKeyboardState::Listener,
+                                          private juce::FocusChangeListener,
                                           private juce::Timer
 {
 public:
@@ -190,6 +191,7 @@ private:
     void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     ZorvaneAudioProcessor& processorRef;
     RetroLookAndFeel lookAndFeel;

@@ -43,8 +43,9 @@ focus_window() {
     return 1
 }
 
-# The editor gives its keyboard the focus shortly after it opens, which only works while its window
-# has the input focus; with no window manager to give it, it is given here at once.
+# The editor gives its keyboard the focus shortly after it opens. The window is activated only
+# after that, as a slow window manager would: typing must play all the same.
+sleep 1
 focus_window || fail "the window does not take the keyboard focus"
 
 LEFT=$(wait_for_port '^Zorvane Zaderav:out_1$' 30) || fail "the standalone app did not open its JACK outputs"
