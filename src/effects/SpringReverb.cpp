@@ -175,7 +175,7 @@ namespace fx
 
     // Everything of a sample around the all-passes: the drive into the springs, their tone and
     // high pass, the writes into their delay lines and the mix into the block.
-    DSP_HOT_LOOP void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
+    void SpringReverb::finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept
     {
         const float on = onSwitch.next();
         const float wet = mix.next() * on * springsOutputGain;

@@ -55,7 +55,7 @@ namespace fx
             void clear() noexcept;
         };
 
-        void finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept;
+        DSP_INSIDE_HOT_LOOP void finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept;
         void eraseMemory() noexcept;
 
         double sampleRate = 44100.0;

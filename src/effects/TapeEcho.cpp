@@ -92,7 +92,7 @@ namespace fx
     // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
     // drift, and the hiss draws (left, then right, after the drift's, as they always come). The
     // wow's sines and the delays follow in one vectorised pass.
-    DSP_HOT_LOOP void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
+    void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
     {
         const auto sr = static_cast<float> (sampleRate);
         const float tapOffset = tapOffsetSeconds * sr;
@@ -129,7 +129,7 @@ namespace fx
 
     // One channel's repeats for a piece. Its filters work on local copies: stores to the block and
     // to the delay line could alias the members and would keep them out of registers.
-    DSP_HOT_LOOP void TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
+    void TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
     {
         auto& channel = channels[(size_t) ch];
         auto& line = channel.line;

@@ -57,8 +57,8 @@ namespace fx
             float delay[numWorkChannels][maxPiece], hiss[numWorkChannels][maxPiece];
         };
 
-        void nextControls (Controls& controls, int numSamples) noexcept;
-        void runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
+        DSP_INSIDE_HOT_LOOP void nextControls (Controls& controls, int numSamples) noexcept;
+        DSP_INSIDE_HOT_LOOP void runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
         bool idle = true;
     };
 }

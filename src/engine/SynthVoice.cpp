@@ -194,16 +194,6 @@ void SynthVoice::restartSources() noexcept
 }
 
 //==============================================================================
-void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& params,
-                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
-{
-    if (! active)
-        return;
-
-    beginChunk (numSamples, params, settings, modulation);
-    finishChunk (this, nullptr, out, numSamples, settings, modulation);
-}
-
 DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                              const VoiceModulation& modulation) noexcept
 {
@@ -229,6 +219,16 @@ DSP_HOT_LOOP void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second
     first->endIfFinished();
     if (second != nullptr)
         second->endIfFinished();
+}
+
+void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& params,
+                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    if (! active)
+        return;
+
+    beginChunk (numSamples, params, settings, modulation);
+    finishChunk (this, nullptr, out, numSamples, settings, modulation);
 }
 
 template <int numVoices>
@@ -352,7 +352,7 @@ DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, f
     }
 }
 
-DSP_HOT_LOOP void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
+void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                               const VoiceModulation& modulation) noexcept
 {
     const float sr = static_cast<float> (sampleRate);
@@ -420,7 +420,7 @@ DSP_HOT_LOOP void SynthVoice::renderPitch (float* frequencies, int numSamples, c
         frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
 }
 
-DSP_HOT_LOOP void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                                 const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
 {
     const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
@@ -467,7 +467,7 @@ void SynthVoice::renderSource (SourceType type, const float* frequencies, float*
     std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
 }
 
-DSP_HOT_LOOP void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
 {
     // Only the envelope's value at the start of the chunk drives the cutoff.
     const float envelope = filterEnvelope.getNextSample();

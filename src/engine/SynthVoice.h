@@ -103,11 +103,11 @@ public:
     };
 
 private:
-    void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
+    DSP_INSIDE_HOT_LOOP void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                       const VoiceModulation& modulation) noexcept;
-    void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+    DSP_INSIDE_HOT_LOOP void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
-    void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    DSP_INSIDE_HOT_LOOP void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     template <int numVoices, typename PickOutput>
     DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
     template <int numVoices>

@@ -359,6 +359,12 @@ void VozavivSynth::monoNoteOff (int note)
     const int previousTop = stackTop();
     stackRemove (note);
 
+    monoFollowStack (previousTop);
+}
+
+void VozavivSynth::monoFollowStack (int previousTop)
+{
+    // An empty stack releases the voice; a new top note takes it over.
     if (monoStackCount == 0)
     {
         if (voices[0].active)
@@ -436,15 +442,7 @@ void VozavivSynth::setSustain (bool down)
     const auto newEnd = std::remove_if (monoStack.begin(), end, [this] (std::int32_t n) { return keyDown[(size_t) n] == 0; });
     monoStackCount = static_cast<std::int32_t> (newEnd - monoStack.begin());
 
-    if (monoStackCount == 0)
-    {
-        if (voices[0].active)
-            voices[0].release();
-        return;
-    }
-
-    if (stackTop() != previousTop)
-        monoMoveTo (stackTop());
+    monoFollowStack (previousTop);
 }
 
 void VozavivSynth::allNotesOff (bool immediate)

@@ -74,6 +74,7 @@ private:
     void monoNoteOn (int note, float velocity);
     void monoNoteOff (int note);
     // Voice 0 moves to the stack's new top: a legato glide, or a restart with the last velocity.
+    void monoFollowStack (int previousTop);
     void monoMoveTo (int note);
     void startVoice (SynthVoice& voice, int note, float velocity);
 
