@@ -14,6 +14,11 @@ namespace bench
         constexpr int maximumPolyphony = 16;
 
         const juce::String section = "Factory presets: 16 held notes in the preset's own voice mode, 48 kHz, 256-sample blocks";
+        const juce::String storedSection = "Factory presets as stored: the poly presets with 16 held notes at their own polyphony";
+
+        // Poly presets either sound all 16 held notes (the heaviest way a musician can play them,
+        // which the target is for) or keep the polyphony they are stored with.
+        enum class Polyphony { allHeldNotes, asStored };
 
         // Where each source sounds at home: theremins sing high, monsters and atmospheres growl
         // and rumble low (their descriptions say "play low", "hold a low chord").
@@ -37,7 +42,7 @@ namespace bench
             return p != nullptr ? p->load() : 0.0f;
         }
 
-        Figure measurePreset (int index, const RunPlan& plan)
+        Figure measurePreset (int index, const RunPlan& plan, Polyphony polyphony)
         {
             AudioRig rig (rate, blockSize);
             auto& processor = rig.getProcessor();
@@ -45,17 +50,19 @@ namespace bench
             manager.loadPreset (index);
 
             const bool mono = juce::roundToInt (plainValue (processor, "voiceMode")) == 1;
-            // In poly mode all 16 notes sound, whatever polyphony the preset keeps: the heaviest
-            // way a musician can play it.
-            if (! mono)
+            const int storedPolyphony = juce::roundToInt (plainValue (processor, "polyphony"));
+            if (! mono && polyphony == Polyphony::allHeldNotes)
                 rig.set ("polyphony", (float) maximumPolyphony);
 
             rig.prepare();
             rig.holdNotes (heldChord (centreNoteFor (juce::roundToInt (plainValue (processor, "sourceA"))), heldNotes), velocity);
 
             const auto& preset = manager.getPresets()[(size_t) index];
-            Figure figure { section, juce::String (index).paddedLeft ('0', 2) + " " + preset.name, rig.measure (plan), "x real time",
-                            Target::atLeast (targets::factoryPreset), mono ? "mono" : "poly" };
+            const bool asStored = polyphony == Polyphony::asStored;
+            Figure figure { asStored ? storedSection : section, juce::String (index).paddedLeft ('0', 2) + " " + preset.name,
+                            rig.measure (plan), "x real time",
+                            asStored ? Target {} : Target::atLeast (targets::factoryPreset),
+                            mono ? juce::String ("mono") : asStored ? "poly, " + juce::String (storedPolyphony) + " voices" : juce::String ("poly") };
 
             if (rig.takePeak() <= 0.0f)
                 figure.detail << ", silent output!";
@@ -63,14 +70,21 @@ namespace bench
             return figure;
         }
 
-        std::vector<Figure> everyFactoryPreset (const RunPlan& plan)
+        bool isPolyPreset (ZorvaneAudioProcessor& processor, int index)
+        {
+            processor.getPresetManager().loadPreset (index);
+            return juce::roundToInt (plainValue (processor, "voiceMode")) != 1;
+        }
+
+        std::vector<Figure> factoryPresets (const RunPlan& plan, Polyphony polyphony)
         {
             ZorvaneAudioProcessor lister;
             const int count = lister.getPresetManager().getNumFactoryPresets();
 
             std::vector<Figure> figures;
             for (int index = 0; index < count; ++index)
-                figures.push_back (measurePreset (index, plan));
+                if (polyphony == Polyphony::allHeldNotes || isPolyPreset (lister, index))
+                    figures.push_back (measurePreset (index, plan, polyphony));
 
             if (figures.empty())
                 return figures;
@@ -90,6 +104,7 @@ namespace bench
 
     std::vector<Case> presetCases()
     {
-        return { { section, "every factory preset", everyFactoryPreset } };
+        return { { section, "every factory preset", [] (const RunPlan& plan) { return factoryPresets (plan, Polyphony::allHeldNotes); } },
+                 { storedSection, "every poly factory preset", [] (const RunPlan& plan) { return factoryPresets (plan, Polyphony::asStored); } } };
     }
 }
