@@ -37,6 +37,12 @@ struct EnvelopeSettings
     float decay = 0.0f;   // seconds
     float sustain = 1.0f; // level 0..1
     float release = 0.0f; // seconds
+
+    bool operator== (const EnvelopeSettings& other) const noexcept
+    {
+        return attack == other.attack && decay == other.decay && sustain == other.sustain && release == other.release;
+    }
+    bool operator!= (const EnvelopeSettings& other) const noexcept { return ! operator== (other); }
 };
 
 // Discrete and slowly used settings, rebuilt every block.

@@ -79,11 +79,18 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
 
 void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
 {
-    ampEnvelope.setParameters (toAdsr (settings.ampEnvelope));
-    filterEnvelope.setParameters (toAdsr (settings.filterEnvelope));
+    // Setting an envelope recomputes its release rate from the sustain level, forgetting the rate
+    // its note-off took from the level it was at: done every block, a release would run at the
+    // wrong speed from the next block on (and end there with no sustain). So only on a change.
+    const bool rateChanged = sampleRate != tunedForRate;
+    if (rateChanged || settings.ampEnvelope != tunedFor.ampEnvelope)
+        ampEnvelope.setParameters (toAdsr (settings.ampEnvelope));
+    if (rateChanged || settings.filterEnvelope != tunedFor.filterEnvelope)
+        filterEnvelope.setParameters (toAdsr (settings.filterEnvelope));
 
     // The exponentials below change only with their settings; every block asks for them again.
-    if (settings.mono == tunedFor.mono && settings.glideTimeMs == tunedFor.glideTimeMs
+    if (settings.ampEnvelope == tunedFor.ampEnvelope && settings.filterEnvelope == tunedFor.filterEnvelope
+        && settings.mono == tunedFor.mono && settings.glideTimeMs == tunedFor.glideTimeMs
         && settings.vibratoDelayMs == tunedFor.vibratoDelayMs && settings.pitchEnvTimeMs == tunedFor.pitchEnvTimeMs
         && sampleRate == tunedForRate)
         return;

@@ -13,7 +13,7 @@ class VozavivSynth
 {
 public:
     static constexpr int numVoices = 20;
-    static constexpr int chunkSize = 16;
+    static constexpr int chunkSize = maxRenderChunk;
     static constexpr int maxPolyphony = 16;
     static constexpr int monoStackSize = 16;
     static constexpr int numMidiNotes = 128;

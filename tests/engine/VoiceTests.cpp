@@ -164,18 +164,19 @@ TEST (SynthVoice, extremeFilterModulationStaysFinite)
     }
 }
 
-TEST (SynthVoice, zeroSustainEndsReleasedNotesByTheNextBlock)
+TEST (SynthVoice, aReleaseTakesItsReleaseTimeFromWhereverItStarts)
 {
     struct Case
     {
         float sustain, decayMs;
         int releaseAtBlock;
-        int stillSoundingAfterBlocks, silentAfterBlocks;
     };
 
-    // With sustain 0 the release lasts only the rest of its block. With sustain 0.5 a key
-    // released at the peak takes about twice its 100 ms release (19 blocks of 5.3 ms each).
-    for (const auto& c : { Case { 0.0f, 1000.0f, 5, 0, 1 }, Case { 0.5f, 5000.0f, 1, 30, 45 } })
+    // A 100 ms release is 18.75 blocks of 256 samples, whatever the sustain level and the level
+    // the key left it at: released during the decay to silence, or at the peak above a half sustain.
+    constexpr int stillSoundingAfterBlocks = 17, silentAfterBlocks = 20;
+
+    for (const auto& c : { Case { 0.0f, 1000.0f, 5 }, Case { 0.5f, 5000.0f, 1 } })
     {
         auto p = makeDryProcessor (pureTone ({ { "ampAttack", 1.0f }, { "ampDecay", c.decayMs }, { "ampSustain", c.sustain },
                                                { "ampRelease", 100.0f }, { "voiceMode", 0.0f } }));
@@ -188,11 +189,11 @@ TEST (SynthVoice, zeroSustainEndsReleasedNotesByTheNextBlock)
         const auto releasing = send (*p, { noteOff (69) });
         EXPECT_GT (rms (releasing.getReadPointer (0), blockSize), 0.01);
 
-        for (int b = 0; b < c.stillSoundingAfterBlocks; ++b)
+        for (int b = 0; b < stillSoundingAfterBlocks; ++b)
             send (*p, {});
         EXPECT_TRUE (voice.active) << "sustain " << c.sustain;
 
-        for (int b = c.stillSoundingAfterBlocks; b < c.silentAfterBlocks; ++b)
+        for (int b = stillSoundingAfterBlocks; b < silentAfterBlocks; ++b)
             send (*p, {});
         EXPECT_FALSE (voice.active) << "sustain " << c.sustain;
     }
