@@ -8,12 +8,12 @@
 
 const juce::Identifier PresetManager::presetNameProperty { "presetName" };
 const juce::Identifier PresetManager::presetIsUserProperty { "presetIsUser" };
+const juce::String PresetManager::userCategory { "User" };
+const juce::String PresetManager::noPresetName { "Init" };
 
 namespace
 {
     const juce::String nameMissingMessage { "A preset needs a \"name\"" };
-    const juce::String userCategory { "User" };
-    const juce::String noPresetName { "Init" };
     constexpr const char* formatName = "Zorvane Zaderav preset";
     constexpr int formatVersion = 1;
     constexpr int decimalPlaces = 4;
@@ -293,6 +293,7 @@ void PresetManager::rescanUserPresets()
                 currentIndex = i;
     }
 
+    ++listGeneration;
     sendChangeMessage();
 }
 
@@ -384,17 +385,11 @@ bool PresetManager::isMessageThread() const noexcept
 
 void PresetManager::timerCallback()
 {
-    messageThread = juce::Thread::getCurrentThreadId();
+    // A manager made on another thread learns the message thread from its first tick.
+    if (messageThread.load() == nullptr)
+        messageThread = juce::Thread::getCurrentThreadId();
 
-    if (pendingIndex.load() >= 0)
-        handleAsyncUpdate();
-}
-
-void PresetManager::handleAsyncUpdate()
-{
-    const int index = pendingIndex.exchange (-1);
-
-    if (index >= 0)
+    if (const int index = pendingIndex.exchange (-1); index >= 0)
         loadPreset (index);
 }
 

@@ -83,7 +83,14 @@ public:
     const juce::Array<juce::AudioProcessorParameter*>& getParameters() const { return state.processor.getParameters(); }
     int getNumFactoryPresets() const noexcept { return numFactoryPresets; }
     int getCurrentIndex() const noexcept { return currentIndex; }
+    // Counts the rescans of the list: views rebuild when it moves, and only repaint when just the
+    // current preset changed.
+    int getListGeneration() const noexcept { return listGeneration; }
     bool isValidIndex (int index) const noexcept { return index >= 0 && index < (int) presets.size(); }
+
+    // The category every user preset is shown under, and the name shown when none is current.
+    static const juce::String userCategory;
+    static const juce::String noPresetName;
 
     static const juce::Identifier presetNameProperty;
     static const juce::Identifier presetIsUserProperty;
@@ -95,16 +102,16 @@ public:
 private:
     void loadFactoryPresets();
     void timerCallback() override;
-    void handleAsyncUpdate();
 
     juce::AudioProcessorValueTreeState& state;
     std::vector<Preset> presets;
     int numFactoryPresets = 0;
     int currentIndex = 0;
+    int listGeneration = 0;
     std::atomic<int> pendingIndex { -1 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
-    static constexpr int programChangePollMs = 10;
+    static constexpr int programChangePollMs = 20;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

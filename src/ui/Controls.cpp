@@ -36,12 +36,6 @@ namespace
         return parameter != nullptr ? parameter->getName (maximumTooltipNameLength) : juce::String();
     }
 
-    void neverTakeFocus (juce::Component& c)
-    {
-        c.setWantsKeyboardFocus (false);
-        c.setMouseClickGrabsKeyboardFocus (false);
-    }
-
     void drawFittedLine (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float minimumScale)
     {
         g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, minimumScale);
@@ -49,6 +43,12 @@ namespace
 }
 
 //==============================================================================
+void neverTakeFocus (juce::Component& c)
+{
+    c.setWantsKeyboardFocus (false);
+    c.setMouseClickGrabsKeyboardFocus (false);
+}
+
 void drawLabelTape (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted)
 {
     const auto font = theme::typewriterFont (juce::jmin (13.0f, 0.86f * area.getHeight()));

@@ -8,6 +8,9 @@
 
 namespace ui
 {
+    // Widgets leave the keyboard focus where it is, on the on-screen keyboard.
+    void neverTakeFocus (juce::Component& c);
+
     // The paper name strip along the bottom of every control.
     void drawLabelTape (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted);
 

@@ -392,12 +392,20 @@ void BoothPage::HelpCard::paint (juce::Graphics& g)
                       juce::Justification::topLeft, 4, 0.8f);
 }
 
+juce::StringArray BoothPage::zoomLabels()
+{
+    juce::StringArray labels;
+    for (const float level : zoomLevels)
+        labels.add (juce::String (juce::roundToInt (level * 100.0f)) + "%");
+    return labels;
+}
+
 BoothPage::BoothPage (juce::AudioProcessorValueTreeState& state, bool animated, int zoomIndex)
     : playingStyle (makePanel (state, playingStylePanel())),
       controlsPanel (makePanel (state, controllersPanel())),
       booth ("THE PROJECTION BOOTH", "editor settings", Style::alarm),
       animationSwitch ("Animation"),
-      zoomSelector ("Zoom", { "75%", "100%", "125%", "150%" })
+      zoomSelector ("Zoom", zoomLabels())
 {
     animationSwitch.setToggleState (animated, juce::dontSendNotification);
     animationSwitch.onClick = [this]

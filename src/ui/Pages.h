@@ -155,6 +155,8 @@ namespace ui
     {
     public:
         static constexpr std::array<float, 4> zoomLevels { 0.75f, 1.0f, 1.25f, 1.5f };
+        // The zoom selector's texts, "75%" and so on, one per level.
+        static juce::StringArray zoomLabels();
 
         // The typing-keyboard crib card.
         class HelpCard : public juce::Component

@@ -212,8 +212,7 @@ void ZorvaneAudioProcessorEditor::PosterView::addTabs()
         auto* tab = tabs.add (new TicketTab (tabNames[i]));
         tab->setClickingTogglesState (true);
         tab->setRadioGroupId (tabRadioGroup);
-        tab->setWantsKeyboardFocus (false);
-        tab->setMouseClickGrabsKeyboardFocus (false);
+        ui::neverTakeFocus (*tab);
         tab->onClick = [this, i] { tabClicked (i); };
         addAndMakeVisible (tab);
     }
@@ -460,7 +459,7 @@ void ZorvaneAudioProcessorEditor::requestZoom (int zoomIndex)
     const auto& levels = ui::BoothPage::zoomLevels;
     const auto level = levels[(size_t) juce::jlimit (0, (int) levels.size() - 1, zoomIndex)];
     const int width = clampWidth (juce::roundToInt (level * (float) designWidth));
-    setSize (width, juce::roundToInt ((double) width * designHeight / designWidth));
+    setSize (width, heightForWidth (width));
 }
 
 void ZorvaneAudioProcessorEditor::setAnimationEnabled (bool shouldAnimate)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "ui/Controls.h"
 #include "ui/Theme.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -17,8 +18,8 @@ namespace
 {
     namespace colours = theme::colours;
 
-    const juce::String userCategory { "User" };
-    const juce::String noPresetName { "Init" };
+    const juce::String& userCategory = PresetManager::userCategory;
+    const juce::String& noPresetName = PresetManager::noPresetName;
     const juce::String vaultCaption { "THE FILM VAULT!" };
     constexpr float editedTolerance = 0.001f; // normalised; finer moves are rounding, not edits
 
@@ -71,13 +72,6 @@ namespace
                 return entry.colours;
 
         return { colours::paperDark, colours::ink };
-    }
-
-    // Widgets leave the keyboard focus where it is, on the on-screen keyboard.
-    void neverTakeFocus (juce::Component& c)
-    {
-        c.setWantsKeyboardFocus (false);
-        c.setMouseClickGrabsKeyboardFocus (false);
     }
 
     void callIfSet (const std::function<void()>& callback)
@@ -140,27 +134,15 @@ namespace
         if (face.getWidth() <= 0.0f || face.getHeight() <= 0.0f)
             return;
 
-        constexpr float rowStep = 4.33f;
-        constexpr float columnStep = 5.0f;
-        constexpr float maximumRadius = 2.75f;
-        const float fw = face.getWidth();
-
         juce::Graphics::ScopedSaveState clipped (g);
         g.reduceClipRegion (face.getSmallestIntegerContainer());
         g.setColour (colours::ink.withAlpha ((juce::uint8) 0x2E));
-        int row = 0;
 
-        for (float y = face.getY(); y < face.getBottom() + 5.0f; y += rowStep, ++row)
+        // Dots over the right two fifths, growing towards the edge.
+        theme::paintHalftone (g, face.withTrimmedLeft (0.6f * face.getWidth()), 5.0f, [face] (juce::Point<float> p)
         {
-            for (float x = face.getX() + 0.6f * fw + (row % 2 == 1 ? 2.5f : 0.0f); x < face.getRight() + 5.0f; x += columnStep)
-            {
-                const float density = (x - face.getX()) / fw * 1.4f - 0.7f;
-                const float radius = juce::jlimit (0.0f, 1.0f, density) * maximumRadius;
-
-                if (radius > 0.12f)
-                    g.fillEllipse (x - radius, y - radius, 2.0f * radius, 2.0f * radius);
-            }
-        }
+            return (p.x - face.getX()) / face.getWidth() * 1.4f - 0.7f;
+        });
     }
 
     // The card's tilt, a fixed one of nine small angles picked by the preset's name.
@@ -538,6 +520,7 @@ PresetVault::~PresetVault()
 void PresetVault::rebuildCards()
 {
     cards.clear();
+    shownListGeneration = presets.getListGeneration();
 
     const auto& list = presets.getPresets();
 
@@ -674,7 +657,11 @@ void PresetVault::scrollToCurrentCard()
 
 void PresetVault::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    rebuildCards();
+    // A new current preset only moves the NOW SHOWING sticker.
+    if (presets.getListGeneration() != shownListGeneration)
+        rebuildCards();
+    else
+        cardHolder.repaint();
 }
 
 //==============================================================================

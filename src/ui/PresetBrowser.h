@@ -183,6 +183,7 @@ namespace ui
         juce::Component cardHolder;
         juce::OwnedArray<Card> cards;
         juce::String currentFilter;
+        int shownListGeneration = -1;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetVault)
     };
