@@ -26,31 +26,7 @@ namespace fx
         constexpr float thumpLevelScale = 1.2f;
 
         // Mains buzz: odd-heavy harmonics with a second one.
-        struct Harmonic
-        {
-            float multiple, level;
-        };
-        constexpr Harmonic humHarmonics[] = { { 1.0f, 1.0f }, { 2.0f, 0.5f }, { 3.0f, 0.3f }, { 5.0f, 0.15f }, { 7.0f, 0.08f } };
-
-        float decayPerSample (double seconds, double sampleRate)
-        {
-            return static_cast<float> (std::exp (-1.0 / (seconds * sampleRate)));
-        }
-
-        dsp::CycleTable buildHumTable()
-        {
-            dsp::CycleTable table {};
-            for (size_t i = 0; i < table.size(); ++i)
-            {
-                double sum = 0.0;
-                for (const auto& harmonic : humHarmonics)
-                    sum += harmonic.level * std::sin (2.0 * 3.14159265358979323846 * harmonic.multiple * (double) i / dsp::sineTableSize);
-                table[i] = (float) sum;
-            }
-            return table;
-        }
-
-        const dsp::CycleTable humTable = buildHumTable();
+        const dsp::CycleTable humTable = dsp::makeCycleTable ({ { 1.0f, 1.0f }, { 2.0f, 0.5f }, { 3.0f, 0.3f }, { 5.0f, 0.15f }, { 7.0f, 0.08f } });
     }
 
     float FilmAging::humWave (float phase) noexcept
@@ -67,8 +43,8 @@ namespace fx
         for (auto* smoother : { &crackle, &hum, &hiss })
             smoother->prepare (sampleRate, parameterRampSeconds, true);
 
-        popDecay = decayPerSample (popDecaySeconds, sampleRate);
-        thumpDecay = decayPerSample (thumpDecaySeconds, sampleRate);
+        popDecay = static_cast<float> (dsp::decayPerStepInDouble (popDecaySeconds, sampleRate));
+        thumpDecay = static_cast<float> (dsp::decayPerStepInDouble (thumpDecaySeconds, sampleRate));
         popFilter.setCutoff (popFilterHz, sampleRate);
         thumpFilter.setCutoff (thumpFilterHz, sampleRate);
         hissLowPass.setCutoff (hissTopHz, sampleRate);

@@ -26,6 +26,10 @@ namespace fx
 
     inline constexpr int numWorkChannels = 2;
 
+    // Devices that work out per-sample controls first take the block in pieces of at most this
+    // many samples, with the controls on the stack.
+    inline constexpr int maxPiece = 64;
+
     // True when every sample is exactly zero (a max reduction, which vectorises).
     inline bool isSilent (const float* samples, int numSamples) noexcept
     {

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "effects/FxHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,14 +81,6 @@ namespace fx
         std::fill (samples.begin(), samples.end(), 0.0f);
     }
 
-    bool HalfBandOversampler::History::isSilent() const noexcept
-    {
-        for (int i = 0; i < length; ++i)
-            if (samples[(size_t) i] != 0.0f)
-                return false;
-        return true;
-    }
-
     void HalfBandOversampler::History::keepNewest (int n) noexcept
     {
         std::copy_n (samples.data() + n, length, samples.data());
@@ -143,7 +137,7 @@ namespace fx
         for (const auto& c : channels)
             for (const auto* histories : { &c.upHistory, &c.downEven, &c.downOdd })
                 for (const auto& h : *histories)
-                    if (! h.isSilent())
+                    if (! fx::isSilent (h.samples.data(), h.length))
                         return false;
         return true;
     }

@@ -64,10 +64,8 @@ namespace fx
 
             void prepare (int historyLength, int maximumBlock);
             void clear() noexcept;
-            bool isSilent() const noexcept;
             // After a block of n new samples: keep the newest `length` in front.
             void keepNewest (int n) noexcept;
-            float* newest() noexcept { return samples.data() + length; }
         };
 
         struct Stage

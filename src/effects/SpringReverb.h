@@ -36,8 +36,9 @@ namespace fx
         // The 30 all-pass stages of the four springs, run as a wavefront: at each sample stage k
         // works on the reflection that entered the chain k samples before the one stage 0 takes,
         // so all 120 stage updates of a sample are independent and overlap instead of waiting on
-        // each other. Each stage still computes exactly what it would one sample at a time. The
-        // chain reads its input numAllPasses - 1 samples ahead, from delay lines that already
+        // each other. While the dispersion holds, each stage computes exactly what it would one
+        // sample at a time (a new dispersion reaches the reflections already in the chain at
+        // once). The chain reads its input numAllPasses - 1 samples ahead, from delay lines that already
         // hold it, and every spring is longer than that.
         struct AllPassWavefront
         {

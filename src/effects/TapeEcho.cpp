@@ -37,7 +37,7 @@ namespace fx
             c.degradeLowPass.reset();
         }
 
-        delayGlide = 1.0 - std::exp (-1.0 / (delayGlideSeconds * sampleRate));
+        delayGlide = dsp::smoothingPerStep (delayGlideSeconds, sampleRate);
         driftHold = static_cast<int> (driftHoldSeconds * sampleRate);
 
         onSwitch.prepare (sampleRate);

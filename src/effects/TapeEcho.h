@@ -47,9 +47,6 @@ namespace fx
         int driftHold = 0;
         std::uint32_t generator = seed;
 
-        // The block is processed in pieces of this many samples, with their controls on the stack.
-        static constexpr int maxPiece = 64;
-
         // Per sample of a piece: what both channels share, and the delays and hiss of each.
         struct Controls
         {

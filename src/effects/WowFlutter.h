@@ -38,9 +38,6 @@ namespace fx
             Depths depths;
         };
 
-        // The block is processed in pieces of this many samples, with their delays on the stack.
-        static constexpr int maxPiece = 64;
-
         Motion motionFor (float amountValue, float speedValue) const noexcept;
         void nextDelays (float* delays, float* ons, int numSamples) noexcept;
 

@@ -1,19 +1,16 @@
 #include "engine/Dsp.h"
 
-namespace
+dsp::CycleTable dsp::makeCycleTable (std::initializer_list<Harmonic> harmonics)
 {
-    dsp::CycleTable buildSineTable()
+    CycleTable table {};
+    for (size_t i = 0; i < table.size(); ++i)
     {
-        dsp::CycleTable t {};
-        for (size_t i = 0; i < t.size(); ++i)
-            t[i] = static_cast<float> (std::sin (2.0 * 3.14159265358979323846 * static_cast<double> (i) / dsp::sineTableSize));
-        return t;
+        double sum = 0.0;
+        for (const auto& harmonic : harmonics)
+            sum += harmonic.level * std::sin (2.0 * 3.14159265358979323846 * harmonic.multiple * static_cast<double> (i) / sineTableSize);
+        table[i] = static_cast<float> (sum);
     }
+    return table;
 }
 
-const dsp::CycleTable dsp::sineTableValues = buildSineTable();
-
-const dsp::CycleTable& dsp::sineTable()
-{
-    return sineTableValues;
-}
+const dsp::CycleTable dsp::sineTableValues = makeCycleTable ({ { 1.0f, 1.0f } });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 // The sound's inner loops (a voice's chunk, each source, each effect) are built twice: for the
 // x86-64 baseline and for processors with AVX2 and FMA, which run them 10 to 20 % faster. The
@@ -37,11 +38,16 @@ namespace dsp
     // One cycle of a periodic wave in sineTableSize steps, with two guard entries for interpolation.
     using CycleTable = std::array<float, sineTableSize + 2>;
 
+    // A cycle table of a sum of harmonics, each a multiple of the fundamental with its level.
+    struct Harmonic
+    {
+        float multiple, level;
+    };
+    CycleTable makeCycleTable (std::initializer_list<Harmonic> harmonics);
+
     // Built when the program loads: a lookup never waits for it, nor checks whether it is there
     // (a first-use check inside the hot loops would keep their state out of registers).
     extern const CycleTable sineTableValues;
-
-    const CycleTable& sineTable();
 
     // The part of x above its floor, in 0..1.
     inline float fraction (float x) noexcept
@@ -210,6 +216,18 @@ namespace dsp
     inline float decayPerStep (float seconds, float stepsPerSecond) noexcept
     {
         return seconds > 0.0f ? std::exp (-1.0f / (seconds * stepsPerSecond)) : 0.0f;
+    }
+
+    // decayPerStep in double, for the coefficients of slow glides worked out at preparation.
+    inline double decayPerStepInDouble (double seconds, double stepsPerSecond) noexcept
+    {
+        return seconds > 0.0 ? std::exp (-1.0 / (seconds * stepsPerSecond)) : 0.0;
+    }
+
+    // The share of the distance to its target a one-pole smoother covers per step.
+    inline double smoothingPerStep (double seconds, double stepsPerSecond) noexcept
+    {
+        return 1.0 - decayPerStepInDouble (seconds, stepsPerSecond);
     }
 
     // The factor of decayPerStep kept until the time or the rate changes: the sources need theirs

@@ -32,11 +32,6 @@ namespace
         highPass = 2
     };
 
-    float onePoleCoefficientForSeconds (double seconds, double sampleRate) noexcept
-    {
-        return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * sampleRate)));
-    }
-
     juce::ADSR::Parameters toAdsr (const EnvelopeSettings& e) noexcept
     {
         return { e.attack, e.decay, e.sustain, e.release };
@@ -56,8 +51,7 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     ampEnvelope.setSampleRate (sampleRate);
     filterEnvelope.setSampleRate (sampleRate);
 
-    const float sr = static_cast<float> (sampleRate);
-    drift.prepare (1.0f - std::exp (-1.0f / (driftSmoothingSeconds * sr)));
+    drift.prepare (static_cast<float> (dsp::smoothingPerStep (driftSmoothingSeconds, sampleRate)));
     stealFadeStep = static_cast<float> (1.0 / (stealFadeSeconds * sampleRate));
 
     // Sources that carry state across notes start from scratch, so playback after a
@@ -99,13 +93,13 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
     tunedForRate = sampleRate;
 
     const double glideSeconds = settings.glideTimeMs * 0.001 / glideTimeConstants;
-    glideCoefficient = settings.mono && settings.glideTimeMs > 0.0f ? onePoleCoefficientForSeconds (glideSeconds, sampleRate) : 1.0f;
+    glideCoefficient = settings.mono && settings.glideTimeMs > 0.0f ? static_cast<float> (dsp::smoothingPerStep (glideSeconds, sampleRate)) : 1.0f;
 
     const double delaySamples = settings.vibratoDelayMs * 0.001 * sampleRate;
     vibratoDelayStep = delaySamples > 1.0 ? static_cast<float> (1.0 / delaySamples) : 1.0f;
 
     const double pitchEnvSeconds = settings.pitchEnvTimeMs * 0.001 / pitchEnvTimeConstants;
-    pitchEnvelopeCoefficient = pitchEnvSeconds > 0.0 ? static_cast<float> (std::exp (-1.0 / (pitchEnvSeconds * sampleRate))) : 0.0f;
+    pitchEnvelopeCoefficient = static_cast<float> (dsp::decayPerStepInDouble (pitchEnvSeconds, sampleRate));
 }
 
 //==============================================================================

@@ -43,8 +43,7 @@ namespace
     // One-pole coefficient for a smoother that steps once per chunk.
     float chunkRateCoefficient (double seconds, double sampleRate) noexcept
     {
-        const double chunkRate = sampleRate / VozavivSynth::chunkSize;
-        return static_cast<float> (1.0 - std::exp (-1.0 / (seconds * chunkRate)));
+        return static_cast<float> (dsp::smoothingPerStep (seconds, sampleRate / VozavivSynth::chunkSize));
     }
 
     // A data byte as a 0..1 value; malformed bytes above 127 count as full scale.

@@ -111,7 +111,7 @@ private:
     std::atomic<int> pendingIndex { -1 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
-    static constexpr int programChangePollMs = 20;
+    static constexpr int programChangePollMs = 10;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -108,8 +108,9 @@ TEST_P (HostValidation, listsAndSwitchesEveryProgram)
         EXPECT_EQ (name, presets[(size_t) index].name);
         namesSeen.insert (name);
 
+        // The change lands on one of the message thread's next 10 ms polls.
         p.setCurrentProgram (program);
-        test::pumpMessages (20);
+        test::pumpMessages (60);
         p.processBlock (buffer, midi);
         EXPECT_EQ (p.getCurrentProgram(), program);
 

@@ -117,11 +117,8 @@ DSP_HOT_LOOP void AtmosphereSource::render (const float* frequencies, float* out
     const float geigerFactor = geigerDecay.get (geigerDecaySeconds, sr);
     const float crackleFactor = crackleDecay.get (crackleDecaySeconds, sr);
     const float radarFactor = radarDecay.get (radarDecaySeconds, sr);
-    if (staticSmoothingRate != sr)
-    {
-        staticSmoothingRate = sr;
-        staticSmoothing = 1.0f - std::exp (-dsp::twoPi * staticLowPassHz / sr);
-    }
+    // A one-pole low pass at staticLowPassHz: its time constant is 1 / (2 pi f).
+    const float staticSmoothing = 1.0f - staticDecay.get (1.0f / (dsp::twoPi * staticLowPassHz), sr);
     const float switchChance = staticSwitchesPerSecond / sr;
     const float crackleChance = cracklesPerSecond / sr;
 

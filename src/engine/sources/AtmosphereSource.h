@@ -35,8 +35,7 @@ struct AtmosphereSource
     float echoLevel = 0.0f;
 
     // Coefficients of the rate, kept from chunk to chunk.
-    dsp::CachedDecay gustDecay, geigerDecay, crackleDecay, radarDecay;
-    float staticSmoothingRate = 0.0f, staticSmoothing = 0.0f;
+    dsp::CachedDecay gustDecay, geigerDecay, crackleDecay, radarDecay, staticDecay;
 
     // Sets the noise generator (prepareToPlay) and clears the weather carried across notes, so
     // playback after every preparation sounds the same; the stream then runs on across notes.

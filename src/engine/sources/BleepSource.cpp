@@ -50,11 +50,7 @@ DSP_HOT_LOOP void BleepSource::render (const float* frequencies, float* out, int
     const float stepIncrement = rate / sampleRate;
     const float gateLength = params[SmoothedParam::bleepGate] * sampleRate / rate;
     const float rangeSemitones = inputs.sweep * controllerSweepSemitones + params[SmoothedParam::bleepRange];
-    if (gateRate != sampleRate)
-    {
-        gateRate = sampleRate;
-        gateCoefficient = 1.0f - std::exp (-1.0f / (gateSeconds * sampleRate));
-    }
+    const float gateCoefficient = 1.0f - gateDecay.get (gateSeconds, sampleRate);
 
     sweepPhase = dsp::fraction (sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
     noiseFilter.setCutoff (noiseTopHz * std::exp2 (-noiseFallOctaves * sweepPhase), sampleRate, noiseFilterK);

@@ -19,7 +19,7 @@ struct BleepSource
     float sweepPhase = 0.0f;
 
     // The gate's smoothing coefficient, kept from chunk to chunk.
-    float gateRate = 0.0f, gateCoefficient = 0.0f;
+    dsp::CachedDecay gateDecay; // the gate's smoothing, kept while the rate holds
 
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept { generator = generatorSeed; }
