@@ -28,6 +28,17 @@ namespace
         return processor;
     }
 
+    // A factory preset by name: a name the library no longer holds fails the test, rather than
+    // leaving it to measure the default sound.
+    std::unique_ptr<ZorvaneAudioProcessor> processorWithPreset (const char* name)
+    {
+        ZorvaneAudioProcessor lister;
+        const int index = lister.getPresetManager().findPreset (name, false);
+        if (index < 0)
+            ADD_FAILURE() << "no factory preset named \"" << name << "\"";
+        return processorWithPreset (index);
+    }
+
     // Prepares the processor as a host would and plays the sequence (time stamps in seconds)
     // with every event at its sample.
     juce::AudioBuffer<float> play (ZorvaneAudioProcessor& processor, const juce::MidiMessageSequence& sequence, double seconds)
@@ -184,11 +195,6 @@ namespace
         return clicks;
     }
 
-    int factoryIndex (const char* name)
-    {
-        ZorvaneAudioProcessor processor;
-        return processor.getPresetManager().findPreset (name, false);
-    }
 }
 
 //==============================================================================
@@ -283,7 +289,7 @@ TEST (FactorySound, phraseSequencesEndNotesBeforeStrikingThemAgain)
 
 TEST (FactoryPromises, theThingSwoopsDownFromAnOctaveAbove)
 {
-    auto processor = processorWithPreset (factoryIndex ("The Thing from Another Octave"));
+    auto processor = processorWithPreset ("The Thing from Another Octave");
     test::setParameter (*processor, "echoOn", 0.0f);
     const auto audio = play (*processor, heldNotes ({ 57 }, 1.5), 1.5);
 
@@ -299,7 +305,7 @@ TEST (FactoryPromises, velocityOpensTheBrassFilter)
     std::vector<double> highs;
     for (int velocity : { 40, 127 })
     {
-        auto processor = processorWithPreset (factoryIndex ("Brass Stab of Doom"));
+        auto processor = processorWithPreset ("Brass Stab of Doom");
         highs.push_back (energyAboveDb (play (*processor, heldNotes ({ 43, 50, 55, 58 }, 1.0, velocity), 1.0), 1000.0));
     }
     EXPECT_GT (highs[1], highs[0] + 5.0);
@@ -310,7 +316,7 @@ TEST (FactoryPromises, playingHarderBringsMoreRadiation)
     std::vector<int> clicks;
     for (int velocity : { 30, 127 })
     {
-        auto processor = processorWithPreset (factoryIndex ("Radioactive Fallout Zone"));
+        auto processor = processorWithPreset ("Radioactive Fallout Zone");
         // Only the counter, so its clicks can be counted.
         for (const char* layer : { "atmoDrone", "atmoWind", "atmoStatic", "atmoRadar", "springMix" })
             test::setParameter (*processor, layer, 0.0f);
@@ -325,7 +331,7 @@ TEST (FactoryPromises, modWheelWidensTheWobblePeoplesSweep)
     std::vector<double> spans;
     for (int wheel : { 0, 127 })
     {
-        auto processor = processorWithPreset (factoryIndex ("Invasion of the Wobble People"));
+        auto processor = processorWithPreset ("Invasion of the Wobble People");
         test::setParameter (*processor, "echoOn", 0.0f);
         const auto notes = withController (heldNotes ({ 57 }, 2.5), juce::MidiMessage::controllerEvent (1, 1, wheel));
         spans.push_back (pitchSpanSemitones (play (*processor, notes, 2.5), 0.2, 2.4));
@@ -337,7 +343,7 @@ TEST (FactoryPromises, wheelAndPressureOpenTheSwampThingsMouth)
 {
     const auto mouth = [] (const juce::MidiMessage* controller)
     {
-        auto processor = processorWithPreset (factoryIndex ("Swamp Thing Gargle"));
+        auto processor = processorWithPreset ("Swamp Thing Gargle");
         auto notes = heldNotes ({ 45 }, 2.0);
         if (controller != nullptr)
             notes = withController (notes, *controller);

@@ -98,11 +98,11 @@ namespace
                     for (int k = random.nextInt (3); --k >= 0;)
                         parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
 
-                    if (beforeBlock)
-                        beforeBlock (block);
-
                     {
+                        // What the host does on its audio thread before the block counts too.
                         test::ScopedAllocationCounter counter;
+                        if (beforeBlock)
+                            beforeBlock (block);
                         audioCallback (*processor, buffer, midi);
                         result.allocations += counter.count();
                     }

@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared by the renderer's test files: a scratch folder, running the whole command, reading WAVs.
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -45,7 +46,14 @@ namespace rendertest
 
     inline juce::AudioBuffer<float> readWav (const juce::String& path)
     {
+        // A file that is not a WAV fails its own test (an empty buffer), not the whole program.
         auto reader = openWav (path);
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "not a readable WAV file: " << path;
+            return {};
+        }
+
         juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
         return buffer;

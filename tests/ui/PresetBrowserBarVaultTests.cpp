@@ -98,7 +98,7 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
 
     // Turning a knob sends no change message; the bar's own check shows EDITED...
     cutoff.setValueNotifyingHost (loaded + 0.01f);
-    EXPECT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return bar.isShowingEdited(); }));
 
     const auto badgeArea = juce::Rectangle<int> (200, 0, 90, 32);
     const auto withBadge = uitest::paintComponent (bar.getPlacard());
@@ -106,12 +106,12 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
 
     // ...and moving it back removes it.
     cutoff.setValueNotifyingHost (loaded);
-    EXPECT_TRUE (pumpUntil ([&] { return ! bar.isShowingEdited(); }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! bar.isShowingEdited(); }));
     EXPECT_EQ (countColour (uitest::paintComponent (bar.getPlacard()), badgeArea, colours::blood), 0);
 
     // Loading a preset clears it at once, on the manager's change message.
     cutoff.setValueNotifyingHost (loaded + 0.2f);
-    ASSERT_TRUE (pumpUntil ([&] { return bar.isShowingEdited(); }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return bar.isShowingEdited(); }));
     bar.getPreviousButton().triggerClick();
     bar.getNextButton().triggerClick();
     test::pumpMessages (5);

@@ -146,16 +146,6 @@ namespace browsertest
         return nullptr;
     }
 
-    // Delivers messages until the condition holds (or a generous time has passed); timers run
-    // late on a busy machine.
-    inline bool pumpUntil (const std::function<bool()>& condition, int maximumMs = 3000)
-    {
-        for (int waited = 0; waited < maximumMs && ! condition(); waited += 10)
-            test::pumpMessages (10);
-
-        return condition();
-    }
-
     // Clicks the vault's tab with this text, as the mouse would.
     inline void selectTab (ui::PresetVault& vault, const juce::String& tabText)
     {

@@ -53,7 +53,7 @@ TEST_F (BrowserTest, barVaultAndPromptPaintOnThePoster)
 
         // Edited: the badge shows on the placard.
         test::setParameter (*processor, "morph", 0.9f);
-        ASSERT_TRUE (pumpUntil ([&] { return poster.bar.isShowingEdited(); }));
+        ASSERT_TRUE (test::pumpUntil ([&] { return poster.bar.isShowingEdited(); }));
         writeForViewing (uitest::paintComponent (poster.bar, scale), "browser-bar-edited" + suffix);
 
         selectTab (poster.vault, "YOURS");
