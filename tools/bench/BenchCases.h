@@ -20,6 +20,39 @@ namespace bench
         juce::String fullName() const { return section + ": " + name; }
     };
 
+    // How the audio figures are taken unless a case says otherwise: a host at 48 kHz with
+    // 256-sample blocks, 16 voices held at velocity 100 around middle C.
+    namespace standard
+    {
+        inline constexpr double rate = 48000.0;
+        inline constexpr int blockSize = 256;
+        inline constexpr int voices = 16;
+        inline constexpr int velocity = 100;
+        inline constexpr int centreNote = 60;
+
+        // ", 48 kHz, 256-sample blocks": the end of the section titles taken so.
+        inline juce::String conditions()
+        {
+            return ", " + juce::String (juce::roundToInt (rate / 1000.0)) + " kHz, " + juce::String (blockSize) + "-sample blocks";
+        }
+    }
+
+    inline const juce::String realTimeUnit { "x real time" };
+
+    // The slowest of the figures again, under a summary name, its detail naming the figure.
+    inline Figure slowestOf (const std::vector<Figure>& figures, const juce::String& summaryName)
+    {
+        const Figure* slowest = &figures.front();
+        for (const auto& figure : figures)
+            if (figure.value < slowest->value)
+                slowest = &figure;
+
+        Figure summary = *slowest;
+        summary.name = summaryName;
+        summary.detail = slowest->name;
+        return summary;
+    }
+
     // The figures' targets on a two-core machine, one core.
     namespace targets
     {

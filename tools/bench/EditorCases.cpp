@@ -8,12 +8,11 @@ namespace bench
 {
     namespace
     {
-        constexpr double rate = 48000.0;
-        constexpr int blockSize = 256;
+        constexpr double rate = standard::rate;
+        constexpr int blockSize = standard::blockSize;
         constexpr float frameSeconds = 0.033f; // the editor's frame timer
         constexpr int framesPerRun = 30;       // about a second of frames
         constexpr int framesPerChord = 15;     // the playing phrase changes chord twice a second
-        constexpr int velocity = 100;
         constexpr int zoom100 = 1;             // indexes into the booth's zoom levels
         constexpr int zoom150 = 3;
 
@@ -65,7 +64,7 @@ namespace bench
                         audio.noteOff (note);
 
                 chord = (chord + 1) % 2;
-                audio.holdNotes (chords[chord], velocity);
+                audio.holdNotes (chords[chord], standard::velocity);
             }
 
             // One frame as the editor's timer runs it, then the repaint a window would do.

@@ -8,13 +8,12 @@ namespace bench
 {
     namespace
     {
-        constexpr double rate = 48000.0;
-        constexpr int blockSize = 256;
+        constexpr double rate = standard::rate;
+        constexpr int blockSize = standard::blockSize;
         constexpr double signalSeconds = 1.0;
 
-        const juce::String devicesSection = "Effects: each device alone on a test signal, 48 kHz, 256-sample blocks";
-        const juce::String chainSection = "Effects: the whole processor with no voice sounding, 48 kHz, 256-sample blocks";
-        const juce::String realTime = "x real time";
+        const juce::String devicesSection = "Effects: each device alone on a test signal" + standard::conditions();
+        const juce::String chainSection = "Effects: the whole processor with no voice sounding" + standard::conditions();
 
         enum class Device
         {
@@ -108,7 +107,7 @@ namespace bench
                 for (double warm = 0.0; warm < plan.warmUpSeconds;)
                     warm += step();
 
-                figures.push_back ({ devicesSection, deviceCase.name, medianRealTimeFactor (plan, step), realTime, {}, {} });
+                figures.push_back ({ devicesSection, deviceCase.name, medianRealTimeFactor (plan, step), realTimeUnit, {}, {} });
             }
 
             return figures;
@@ -124,7 +123,7 @@ namespace bench
                 setAllEffects (rig, effectsOn);
                 rig.prepare();
 
-                Figure figure { chainSection, effectsOn ? "all six effects on" : "all effects off", rig.measure (plan), realTime, {}, {} };
+                Figure figure { chainSection, effectsOn ? "all six effects on" : "all effects off", rig.measure (plan), realTimeUnit, {}, {} };
                 if (effectsOn)
                     figure.target = Target::atLeast (targets::chainWithoutVoices);
                 figures.push_back (figure);

@@ -22,13 +22,13 @@ namespace bench
             return { { section, "heap held after preparation at " + rateText, (double) probe.heapBytes / mebibyte, "MiB", {},
                        "construction + prepareToPlay, malloc'd bytes in use" },
                      { section, "peak resident growth at " + rateText, (double) probe.peakResidentBytes / mebibyte, "MiB", {},
-                       "construction, preparation and 1 s of 16 voices with all effects" } };
+                       "construction, preparation and 1 s of " + juce::String (standard::voices) + " voices with all effects" } };
         }
     }
 
     std::vector<Case> memoryCases()
     {
-        return { { section, "48 kHz", [] (const RunPlan&) { return memoryAt (48000.0); } },
+        return { { section, "48 kHz", [] (const RunPlan&) { return memoryAt (standard::rate); } },
                  { section, "192 kHz", [] (const RunPlan&) { return memoryAt (192000.0); } } };
     }
 }

@@ -1,6 +1,7 @@
 #include "bench/MemoryProbe.h"
 
 #include "bench/AudioRig.h"
+#include "bench/BenchCases.h"
 
 #include <fstream>
 #include <malloc.h>
@@ -11,8 +12,6 @@ namespace bench
 {
     namespace
     {
-        constexpr int probeBlockSize = 256;
-        constexpr int probeVoices = 16;
         constexpr double probePlaySeconds = 1.0;
         constexpr int probeTimeoutMs = 60000;
 
@@ -54,14 +53,14 @@ namespace bench
         const auto residentBefore = statusBytes ("VmRSS:");
         const auto heapBefore = heapInUse();
 
-        AudioRig rig (sampleRate, probeBlockSize);
+        AudioRig rig (sampleRate, standard::blockSize);
         setAllEffects (rig, true);
         rig.setChoice ("voiceMode", "Poly");
-        rig.set ("polyphony", (float) probeVoices);
+        rig.set ("polyphony", (float) standard::voices);
         rig.prepare();
         const auto heldHeap = heapInUse() - heapBefore;
 
-        rig.holdNotes (heldChord (60, probeVoices), 100);
+        rig.holdNotes (heldChord (standard::centreNote, standard::voices), standard::velocity);
         rig.render (probePlaySeconds);
         const auto peak = statusBytes ("VmHWM:");
 

@@ -7,13 +7,8 @@ namespace bench
 {
     namespace
     {
-        constexpr double rate = 48000.0;
-        constexpr int blockSize = 256;
-        constexpr int heldNotes = 16;
-        constexpr int velocity = 100;
-        constexpr int maximumPolyphony = 16;
-
-        const juce::String section = "Factory presets: 16 held notes in the preset's own voice mode, 48 kHz, 256-sample blocks";
+        const juce::String section = "Factory presets: " + juce::String (standard::voices) + " held notes in the preset's own voice mode"
+                                     + standard::conditions();
         const juce::String storedSection = "Factory presets as stored: the poly presets with 16 held notes at their own polyphony";
 
         // Poly presets either sound all 16 held notes (the heaviest way a musician can play them,
@@ -44,7 +39,7 @@ namespace bench
 
         Figure measurePreset (int index, const RunPlan& plan, Polyphony polyphony)
         {
-            AudioRig rig (rate, blockSize);
+            AudioRig rig (standard::rate, standard::blockSize);
             auto& processor = rig.getProcessor();
             auto& manager = processor.getPresetManager();
             manager.loadPreset (index);
@@ -52,15 +47,15 @@ namespace bench
             const bool mono = juce::roundToInt (plainValue (processor, "voiceMode")) == 1;
             const int storedPolyphony = juce::roundToInt (plainValue (processor, "polyphony"));
             if (! mono && polyphony == Polyphony::allHeldNotes)
-                rig.set ("polyphony", (float) maximumPolyphony);
+                rig.set ("polyphony", (float) standard::voices);
 
             rig.prepare();
-            rig.holdNotes (heldChord (centreNoteFor (juce::roundToInt (plainValue (processor, "sourceA"))), heldNotes), velocity);
+            rig.holdNotes (heldChord (centreNoteFor (juce::roundToInt (plainValue (processor, "sourceA"))), standard::voices), standard::velocity);
 
             const auto& preset = manager.getPresets()[(size_t) index];
             const bool asStored = polyphony == Polyphony::asStored;
             Figure figure { asStored ? storedSection : section, juce::String (index).paddedLeft ('0', 2) + " " + preset.name,
-                            rig.measure (plan), "x real time",
+                            rig.measure (plan), realTimeUnit,
                             asStored ? Target {} : Target::atLeast (targets::factoryPreset),
                             mono ? juce::String ("mono") : asStored ? "poly, " + juce::String (storedPolyphony) + " voices" : juce::String ("poly") };
 
@@ -89,15 +84,7 @@ namespace bench
             if (figures.empty())
                 return figures;
 
-            const Figure* slowest = &figures.front();
-            for (const auto& figure : figures)
-                if (figure.value < slowest->value)
-                    slowest = &figure;
-
-            Figure summary = *slowest;
-            summary.name = "slowest factory preset";
-            summary.detail = slowest->name;
-            figures.push_back (summary);
+            figures.push_back (slowestOf (figures, "slowest factory preset"));
             return figures;
         }
     }

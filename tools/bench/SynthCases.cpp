@@ -7,30 +7,23 @@ namespace bench
 {
     namespace
     {
-        constexpr double fullLoadRate = 48000.0;
-        constexpr int fullLoadBlock = 256;
-        constexpr int fullVoices = 16;
-        constexpr int centreNote = 60;
-        constexpr int velocity = 100;
         constexpr float morphMiddle = 0.5f;
 
         // The scaling sweeps play this source: the roar carries the most per-sample work of a
         // single source (three formant filters, a pitch drop and two noise streams).
         const juce::String scalingSource = "Vozaviv Roar";
 
-        const juce::String fullLoadSection = "Full load: 16 voices, poly, all six effects, 48 kHz, 256-sample blocks";
+        const juce::String fullLoadSection = "Full load: " + juce::String (standard::voices) + " voices, poly, all six effects" + standard::conditions();
         const juce::String scalingSection = "Scaling: Vozaviv Roar, all six effects";
-
-        const juce::String realTime = "x real time";
 
         // A rig set up the way the full-load figures are taken: poly, every voice allowed, the
         // given sources (the same twice for a single source), all effects on.
         std::unique_ptr<AudioRig> makeLoadedRig (const juce::String& sourceA, const juce::String& sourceB,
-                                                 double sampleRate = fullLoadRate, int blockSize = fullLoadBlock)
+                                                 double sampleRate = standard::rate, int blockSize = standard::blockSize)
         {
             auto rig = std::make_unique<AudioRig> (sampleRate, blockSize);
             rig->setChoice ("voiceMode", "Poly");
-            rig->set ("polyphony", (float) fullVoices);
+            rig->set ("polyphony", (float) standard::voices);
             rig->setChoice ("sourceA", sourceA);
             rig->setChoice ("sourceB", sourceB);
             rig->set ("morph", sourceA == sourceB ? 0.0f : morphMiddle);
@@ -43,8 +36,8 @@ namespace bench
         Figure measureHeld (AudioRig& rig, int numVoices, const RunPlan& plan, const juce::String& section,
                             const juce::String& name)
         {
-            rig.holdNotes (heldChord (centreNote, numVoices), velocity);
-            Figure figure { section, name, rig.measure (plan), realTime, {}, {} };
+            rig.holdNotes (heldChord (standard::centreNote, numVoices), standard::velocity);
+            Figure figure { section, name, rig.measure (plan), realTimeUnit, {}, {} };
 
             if (numVoices > 0 && rig.takePeak() <= 0.0f)
                 figure.detail = "silent output!";
@@ -65,7 +58,7 @@ namespace bench
         std::vector<Figure> fullLoadSource (const juce::String& source, const RunPlan& plan)
         {
             auto rig = makeLoadedRig (source, source);
-            auto figure = measureHeld (*rig, fullVoices, plan, fullLoadSection, source);
+            auto figure = measureHeld (*rig, standard::voices, plan, fullLoadSection, source);
             figure.target = Target::atLeast (targets::fullLoadSingleSource);
             return { figure };
         }
@@ -75,28 +68,22 @@ namespace bench
         {
             const auto& names = Parameters::sourceNames();
             std::vector<Figure> figures;
-            const Figure* heaviest = nullptr;
 
             for (int a = 0; a < names.size(); ++a)
             {
                 for (int b = a + 1; b < names.size(); ++b)
                 {
                     auto rig = makeLoadedRig (names[a], names[b]);
-                    auto figure = measureHeld (*rig, fullVoices, plan, fullLoadSection, "morph " + names[a] + " + " + names[b]);
+                    auto figure = measureHeld (*rig, standard::voices, plan, fullLoadSection, "morph " + names[a] + " + " + names[b]);
                     figure.target = Target::atLeast (targets::fullLoadMorphPair);
                     figures.push_back (figure);
                 }
             }
 
-            for (const auto& figure : figures)
-                if (heaviest == nullptr || figure.value < heaviest->value)
-                    heaviest = &figure;
-
-            if (heaviest != nullptr)
+            if (! figures.empty())
             {
-                Figure summary = *heaviest;
-                summary.name = "heaviest morph pair";
-                summary.detail = heaviest->name.fromFirstOccurrenceOf ("morph ", false, false);
+                auto summary = slowestOf (figures, "heaviest morph pair");
+                summary.detail = summary.detail.fromFirstOccurrenceOf ("morph ", false, false);
                 figures.push_back (summary);
             }
 
@@ -132,10 +119,10 @@ namespace bench
 
             for (const int blockSize : { 16, 64, 256, 1024 })
             {
-                auto rig = makeLoadedRig (scalingSource, scalingSource, fullLoadRate, blockSize);
-                auto figure = measureHeld (*rig, fullVoices, plan, scalingSection, "16 voices, " + juce::String (blockSize) + "-sample blocks");
+                auto rig = makeLoadedRig (scalingSource, scalingSource, standard::rate, blockSize);
+                auto figure = measureHeld (*rig, standard::voices, plan, scalingSection, "16 voices, " + juce::String (blockSize) + "-sample blocks");
                 if (figure.detail.isEmpty())
-                    figure.detail = formatValue (cpuNsPerSample (figure.value, fullLoadRate)) + " ns CPU per sample";
+                    figure.detail = formatValue (cpuNsPerSample (figure.value, standard::rate)) + " ns CPU per sample";
                 figures.push_back (figure);
             }
 
@@ -148,8 +135,8 @@ namespace bench
 
             for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
             {
-                auto rig = makeLoadedRig (scalingSource, scalingSource, rate, fullLoadBlock);
-                auto figure = measureHeld (*rig, fullVoices, plan, scalingSection,
+                auto rig = makeLoadedRig (scalingSource, scalingSource, rate, standard::blockSize);
+                auto figure = measureHeld (*rig, standard::voices, plan, scalingSection,
                                            "16 voices at " + formatValue (rate / 1000.0) + " kHz");
                 if (figure.detail.isEmpty())
                     figure.detail = formatValue (cpuNsPerSample (figure.value, rate)) + " ns CPU per sample";
