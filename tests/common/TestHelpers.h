@@ -32,6 +32,13 @@ namespace test
     // Runs the message loop until the condition holds or the time is up; true when it held.
     bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+    // Root mean square of numSamples samples (0 for none).
+    double rms (const float* data, int numSamples);
+
+    // Frequency of a steady tone from its rising zero crossings, interpolated between samples;
+    // 0 with fewer than two crossings.
+    double risingCrossingFrequency (const float* data, int numSamples, double sampleRate);
+
     // Writes a text file, creating its folder.
     juce::File writeFile (const juce::File& file, const juce::String& text);
 }

@@ -1,5 +1,7 @@
 #include "FxTestSupport.h"
 
+#include "common/TestHelpers.h"
+
 #include <cmath>
 
 namespace fxtest
@@ -96,10 +98,7 @@ namespace fxtest
 
     double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
     {
-        double sum = 0.0;
-        for (int i = start; i < end; ++i)
-            sum += (double) buffer.getSample (channel, i) * buffer.getSample (channel, i);
-        return std::sqrt (sum / std::max (1, end - start));
+        return test::rms (buffer.getReadPointer (channel, start), end - start);
     }
 
     double mean (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)

@@ -78,34 +78,6 @@ namespace enginetest
         return out;
     }
 
-    double measureFrequency (const float* data, int numSamples, double rate)
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-
-        for (int i = 1; i < numSamples; ++i)
-        {
-            if (data[i - 1] < 0.0f && data[i] >= 0.0f)
-            {
-                const double t = (i - 1) + data[i - 1] / (double) (data[i - 1] - data[i]);
-                if (first < 0.0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-
-        return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
-    }
-
-    double rms (const float* data, int numSamples)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            sum += (double) data[i] * data[i];
-        return numSamples > 0 ? std::sqrt (sum / numSamples) : 0.0;
-    }
-
     double noteToHz (double note)
     {
         return 440.0 * std::pow (2.0, (note - 69.0) / 12.0);

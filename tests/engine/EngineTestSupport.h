@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TestHelpers.h"
 #include "plugin/PluginProcessor.h"
 
 namespace enginetest
@@ -42,9 +43,12 @@ namespace enginetest
     // Renders numSamples without MIDI, in blocks of blockSize; returns channel 0.
     std::vector<float> renderMono (ZorvaneAudioProcessor& processor, int numSamples);
 
-    // Frequency from the rising zero crossings of a steady tone, interpolated between samples.
-    double measureFrequency (const float* data, int numSamples, double rate = sampleRate);
-    double rms (const float* data, int numSamples);
+    // Frequency from the rising zero crossings of a steady tone, at the engine tests' rate.
+    inline double measureFrequency (const float* data, int numSamples, double rate = sampleRate)
+    {
+        return test::risingCrossingFrequency (data, numSamples, rate);
+    }
+    using test::rms;
 
     double noteToHz (double note);
 }

@@ -7,6 +7,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "common/TestHelpers.h"
 #include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
@@ -112,10 +113,7 @@ namespace sources2test
     inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = 0)
     {
         to = to == 0 ? x.size() : to;
-        double sum = 0.0;
-        for (size_t i = from; i < to; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
-        return std::sqrt (sum / static_cast<double> (to - from));
+        return test::rms (x.data() + from, static_cast<int> (to - from));
     }
 
     // Peak magnitude of each consecutive window of the given length.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "common/TestHelpers.h"
 #include "plugin/PluginProcessor.h"
 #include "render/ParameterText.h"
 #include "render/RenderApp.h"
@@ -23,21 +24,6 @@ namespace
         for (const char* s : { "vibratoDepth=0", "pitchDrift=0", "thereminTone=0", "satOn=Off", "springOn=Off", "wowOn=Off", "masterLevel=0" })
             args.addArray ({ "--set", s });
         return args;
-    }
-
-    double risingCrossingFrequency (const float* x, int n, double rate)
-    {
-        double first = -1.0, last = -1.0;
-        int count = 0;
-        for (int i = 1; i < n; ++i)
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                first = first < 0.0 ? t : first;
-                last = t;
-                ++count;
-            }
-        return count < 2 ? 0.0 : (count - 1) * rate / (last - first);
     }
 }
 
@@ -216,7 +202,7 @@ TEST (RenderTool, rendersTheNoteAtItsPitchAndLengthIdenticallyEveryTime)
     const auto audio = readWav (scratch.path ("a.wav"));
     EXPECT_EQ (audio.getNumChannels(), 2);
     EXPECT_EQ (audio.getNumSamples(), 44100);
-    EXPECT_NEAR (risingCrossingFrequency (audio.getReadPointer (0) + 4410, 39690, 44100.0), 440.0, 0.05);
+    EXPECT_NEAR (test::risingCrossingFrequency (audio.getReadPointer (0) + 4410, 39690, 44100.0), 440.0, 0.05);
 
     juce::MemoryBlock a, b;
     juce::File (scratch.path ("a.wav")).loadFileAsData (a);
