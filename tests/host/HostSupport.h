@@ -3,6 +3,8 @@
 // Loads the built VST3 and LV2 bundles the way a host does, and the checks the host tests share.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/HostChecks.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -48,23 +50,8 @@ namespace host
     // through its state, so it holds where a host's parameter copy lags behind.
     std::map<juce::String, double> savedParameterValues (const std::string& formatName, juce::AudioPluginInstance& plugin);
 
-    // What a host would notice in a plug-in's output.
-    struct OutputCheck
-    {
-        std::int64_t samples = 0;
-        std::int64_t nonFinite = 0;
-        std::int64_t denormals = 0;
-        float peak = 0.0f;
-
-        void scan (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
-        bool clean() const noexcept { return nonFinite == 0 && denormals == 0; }
-    };
-
-    std::ostream& operator<< (std::ostream&, const OutputCheck&);
-
-    // MIDI a player or a sequencer might send: notes, controllers, bend, pressure and the odd
-    // message the synth must shrug off.
-    void addRandomMidi (juce::Random& random, juce::MidiBuffer& midi, int blockSize, int maxEvents = 4);
+    using test::OutputCheck;
+    using test::addRandomMidi;
 
     // Notes off on every channel, then all notes off.
     void addAllNotesOff (juce::MidiBuffer& midi);

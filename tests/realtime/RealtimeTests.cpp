@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/AllocationCounter.h"
+#include "common/HostChecks.h"
 #include "common/TestHelpers.h"
 
 #if defined(__has_feature)
@@ -34,26 +35,6 @@ namespace
     void programChangeFromAudioThread (juce::AudioProcessor& p, int program) ZORVANE_NONBLOCKING
     {
         p.setCurrentProgram (program);
-    }
-
-    void addRandomMidi (juce::Random& random, juce::MidiBuffer& midi, int numSamples)
-    {
-        for (int e = random.nextInt (4); --e >= 0;)
-        {
-            const int channel = 1 + random.nextInt (16);
-            const int note = 24 + random.nextInt (84);
-            const int at = random.nextInt (numSamples);
-
-            switch (random.nextInt (7))
-            {
-                case 0: case 1: midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (127))), at); break;
-                case 2: midi.addEvent (juce::MidiMessage::noteOff (channel, note), at); break;
-                case 3: midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), at); break;
-                case 4: midi.addEvent (juce::MidiMessage::controllerEvent (channel, random.nextBool() ? 1 : 64, random.nextInt (128)), at); break;
-                case 5: midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), at); break;
-                default: midi.addEvent (juce::MidiMessage::allNotesOff (channel), at); break;
-            }
-        }
     }
 
     // Blocks of changing size, as hosts that split blocks at automation points deliver them.
@@ -93,7 +74,7 @@ namespace
                     const int n = 1 + random.nextInt (maximumBlockSize);
                     buffer.setSize (2, n, false, false, true);
                     midi.clear();
-                    addRandomMidi (random, midi, n);
+                    test::addRandomMidi (random, midi, n);
 
                     for (int k = random.nextInt (3); --k >= 0;)
                         parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "common/AllocationCounter.h"
+#include "common/HostChecks.h"
 #include "plugin/PluginProcessor.h"
 
 namespace
@@ -59,25 +60,16 @@ namespace
         return resident * (sysconf (_SC_PAGESIZE) / 1024);
     }
 
+    // What the soak watches: the output as a host would, the time played and the allocations.
     struct Watch
     {
-        std::int64_t samples = 0, nonFinite = 0, denormals = 0;
+        test::OutputCheck output;
+        std::int64_t samples = 0; // per channel
         std::size_t allocations = 0;
-        float peak = 0.0f;
 
         void scan (const juce::AudioBuffer<float>& buffer)
         {
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    const float x = buffer.getSample (ch, i);
-                    if (! std::isfinite (x))
-                        ++nonFinite;
-                    else if (x != 0.0f && std::abs (x) < std::numeric_limits<float>::min())
-                        ++denormals;
-                    else
-                        peak = std::max (peak, std::abs (x));
-                }
+            output.scan (buffer, buffer.getNumChannels(), buffer.getNumSamples());
             samples += buffer.getNumSamples();
         }
     };
@@ -219,7 +211,7 @@ int main (int argc, char** argv)
         if (memoryAfterWarmUp != 0)
             memoryPeak = std::max (memoryPeak, residentKb());
 
-        if (watch.peak > runawayPeak || watch.nonFinite > 0)
+        if (watch.output.peak > runawayPeak || watch.output.nonFinite > 0)
             break;
     }
 
@@ -245,13 +237,13 @@ int main (int argc, char** argv)
     const double audioMinutes = (double) watch.samples / sampleRate / 60.0;
     const long growth = memoryAfterWarmUp > 0 ? memoryPeak - memoryAfterWarmUp : 0;
 
-    const bool ok = watch.nonFinite == 0 && watch.denormals == 0 && watch.peak <= runawayPeak && tailRms < silentRms
+    const bool ok = watch.output.nonFinite == 0 && watch.output.denormals == 0 && watch.output.peak <= runawayPeak && tailRms < silentRms
                     && watch.allocations == 0 && growth <= allowedGrowthKb && audioMinutes >= options.minutes * 0.999;
 
     std::printf ("soak: %.2f minutes of audio in %.1f s (%.0fx real time), %lld program changes, %d presets\n",
                  audioMinutes, seconds, audioMinutes * 60.0 / seconds, (long long) programChanges, processor.getNumPrograms());
     std::printf ("soak: %lld non-finite, %lld denormal samples; peak %.3f; final tail RMS %.2e; %zu allocations in the callback\n",
-                 (long long) watch.nonFinite, (long long) watch.denormals, watch.peak, tailRms, watch.allocations);
+                 (long long) watch.output.nonFinite, (long long) watch.output.denormals, watch.output.peak, tailRms, watch.allocations);
     std::printf ("soak: resident memory %ld kB after warm-up, %ld kB at most later (growth %ld kB, allowed %ld)\n",
                  memoryAfterWarmUp, memoryPeak, growth, allowedGrowthKb);
     std::printf ("soak: %s\n", ok ? "passed" : "FAILED");
