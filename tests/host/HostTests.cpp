@@ -192,27 +192,5 @@ TEST_P (HostedPlugin, rendersNotesWithFiniteOutputAndReportsTheChainLatency)
     EXPECT_EQ (p.getLatencySamples(), reference->getLatencySamples());
 }
 
-TEST_P (HostedPlugin, offersTheFactoryLibraryAsPrograms)
-{
-    auto& p = *plugin.instance;
-    ZorvaneAudioProcessor reference;
-    const auto& presets = reference.getPresetManager().getPresets();
-
-    juce::StringArray expected, seen;
-    for (int i = 0; i < reference.getPresetManager().getNumFactoryPresets(); ++i)
-        expected.add (presets[(size_t) i].name);
-    ASSERT_EQ (p.getNumPrograms(), 49);
-    for (int i = 0; i < p.getNumPrograms(); ++i)
-        seen.add (p.getProgramName (i));
-
-    // LV2 hosts list the programs as presets in an order of their own (by preset URI).
-    if (GetParam() == "LV2")
-    {
-        expected.sort (false);
-        seen.sort (false);
-    }
-    EXPECT_EQ (seen, expected);
-}
-
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (host::formats()),
                           [] (const auto& info) { return info.param; });

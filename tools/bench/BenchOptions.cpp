@@ -14,7 +14,8 @@ namespace bench
         bool readNumber (const juce::String& text, double lowest, double highest, double& value)
         {
             const auto trimmed = text.trim();
-            if (! trimmed.containsOnly ("0123456789.") || trimmed.isEmpty())
+            // Digits with at most one point: "1.2.3" is a typing slip, not 1.2.
+            if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.") || trimmed.indexOfChar ('.') != trimmed.lastIndexOfChar ('.'))
                 return false;
 
             value = trimmed.getDoubleValue();
