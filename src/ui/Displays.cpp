@@ -28,11 +28,7 @@ namespace
 
         constexpr float rivetInset = 5.28f;
         constexpr float rivetRadius = 2.4f;
-        for (const auto centre : { juce::Point<float> { r.getX() + rivetInset, r.getY() + rivetInset },
-                                   juce::Point<float> { r.getRight() - rivetInset, r.getY() + rivetInset },
-                                   juce::Point<float> { r.getX() + rivetInset, r.getBottom() - rivetInset },
-                                   juce::Point<float> { r.getRight() - rivetInset, r.getBottom() - rivetInset } })
-            theme::drawRivet (g, centre, rivetRadius);
+        theme::drawCornerRivets (g, r, rivetInset, rivetRadius);
     }
 }
 
@@ -252,7 +248,13 @@ void VuMeter::update (float rms, float dt)
     }
 
     position = juce::jlimit (-0.04f, 1.06f, position);
-    repaint();
+
+    // A needle at rest is not painted again.
+    if (std::abs (position - paintedPosition) > unseenMove)
+    {
+        paintedPosition = position;
+        repaint();
+    }
 }
 
 void VuMeter::resized()

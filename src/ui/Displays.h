@@ -81,6 +81,8 @@ private:
 
     float position = 0.0f;
     float velocity = 0.0f;
+    float paintedPosition = -1.0f;
+    static constexpr float unseenMove = 0.0005f; // of the scale: well under a pixel
     theme::ScaledImageCache cache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VuMeter)

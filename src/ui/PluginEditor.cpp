@@ -366,9 +366,7 @@ void ZorvaneAudioProcessorEditor::PosterView::paintBackground (juce::Graphics& g
     g.setColour (colours::bloodDark);
     g.fillRect (keyboardArea.getX(), keyboardArea.getY() - 3, keyboardArea.getWidth(), 4);
 
-    for (const auto centre : { juce::Point<float> { 10.6f, 484.6f }, juce::Point<float> { 989.4f, 484.6f },
-                               juce::Point<float> { 10.6f, 629.4f }, juce::Point<float> { 989.4f, 629.4f } })
-        theme::drawRivet (g, centre, 3.0f);
+    theme::drawCornerRivets (g, { 10.6f, 484.6f, 978.8f, 144.8f }, 0.0f, 3.0f);
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::mouseDown (const juce::MouseEvent&)

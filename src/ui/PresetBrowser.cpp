@@ -895,12 +895,7 @@ void PromptOverlay::paint (juce::Graphics& g)
     g.drawRect (card, 2.0f);
 
     constexpr float rivetInset = 6.6f;
-    for (const auto corner : { card.getTopLeft(), card.getTopRight(), card.getBottomLeft(), card.getBottomRight() })
-    {
-        const float x = corner.x == x0 ? x0 + rivetInset : corner.x - rivetInset;
-        const float y = corner.y == y0 ? y0 + rivetInset : corner.y - rivetInset;
-        theme::drawRivet (g, { x, y }, 3.0f);
-    }
+    theme::drawCornerRivets (g, card, rivetInset, 3.0f);
 
     theme::drawPosterText (g, title, theme::posterFont (28.0f), { x0 + 18.0f, y0 + 18.0f, 364.0f, 32.0f },
                            juce::Justification::centredLeft, colours::blood,

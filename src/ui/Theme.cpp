@@ -198,6 +198,13 @@ juce::Path starburst (juce::Point<float> centre, float innerRadius, float outerR
     });
 }
 
+void drawCornerRivets (juce::Graphics& g, juce::Rectangle<float> area, float inset, float radius)
+{
+    const auto centres = area.reduced (inset);
+    for (const auto centre : { centres.getTopLeft(), centres.getTopRight(), centres.getBottomLeft(), centres.getBottomRight() })
+        drawRivet (g, centre, radius);
+}
+
 void drawRivet (juce::Graphics& g, juce::Point<float> centre, float radius)
 {
     const float r = radius;

@@ -62,6 +62,8 @@ namespace theme
                           int numPoints, float rotation);
 
     void drawRivet (juce::Graphics& g, juce::Point<float> centre, float radius);
+    // A rivet in each corner of the area, its centre inset from both edges.
+    void drawCornerRivets (juce::Graphics& g, juce::Rectangle<float> area, float inset, float radius);
 
     // A lamp lens with a halo; level runs from 0 (dark) to 1 (fully lit).
     void drawBulb (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float level);
