@@ -194,12 +194,62 @@ namespace dsp
             phase -= 1.0f;
     }
 
+    // The phases of an oscillator over a chunk: phases[i] is the phase after i + 1 steps of the
+    // per-sample increments. They are left unwrapped (0..1 plus the chunk's travel; readers that
+    // need 0..1 take the fraction, fastSine needs nothing), and the kept phase is wrapped once at
+    // the end: a wrap per step would make the loop's chain from one sample to the next three
+    // times as long. Increments are at most maxPhaseIncrement, so phases stay small.
+    inline void runPhases (float& phase, const float* increments, float* phases, int n) noexcept
+    {
+        float p = phase;
+        for (int i = 0; i < n; ++i)
+            phases[i] = p += increments[i];
+        if (n > 0)
+            phase = fraction (p);
+    }
+
+    // runPhases for a constant increment, in closed form.
+    inline void rampPhases (float& phase, float increment, float* phases, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            phases[i] = phase + static_cast<float> (i + 1) * increment;
+        if (n > 0)
+            phase = fraction (phases[n - 1]);
+    }
+
     // Band-limited sawtooth (-1..1) read at the phase, which then advances by dt.
     inline float blepSaw (float& phase, float dt) noexcept
     {
         const float p = phase;
         advancePhase (phase, dt);
         return p + p - 1.0f - polyBlep (p, dt);
+    }
+
+    // blepSaw over a chunk of per-sample increments, with the phases run first and the
+    // corrections taken branch-free (both sides computed, one picked), so the pass vectorises.
+    // Same samples as blepSaw step by step, apart from the phase's rounding.
+    inline void blepSaws (float& phase, const float* increments, float* out, int n) noexcept
+    {
+        float p = phase;
+        for (int i = 0; i < n; ++i)
+        {
+            out[i] = p;
+            p += increments[i];
+        }
+        if (n > 0)
+            phase = fraction (p);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float t = fraction (out[i]);
+            const float dt = increments[i];
+            const float rising = t / dt;
+            const float falling = (t - 1.0f) / dt;
+            const float correction = t < dt ? rising + rising - rising * rising - 1.0f
+                                   : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
+                                   : 0.0f;
+            out[i] = t + t - 1.0f - correction;
+        }
     }
 
     // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying

@@ -122,6 +122,52 @@ TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
     EXPECT_NEAR (sum / 100000.0, 0.0, 0.01);
 }
 
+// The chunked oscillators against stepping one sample at a time: the same phases (the chunked
+// ones unwrapped, so compared by their fraction) and the same band-limited saw, apart from
+// rounding, over chunks of every length with increments from 0.01 up to the Nyquist limit; the
+// kept phases always wrap into 0..1.
+TEST (Dsp, chunkedPhasesAndSawsFollowTheSampleBySampleOscillator)
+{
+    float run = 0.3f, runStepped = 0.3f, ramp = 0.6f, rampStepped = 0.6f, saw = 0.7f, sawStepped = 0.7f;
+    double worstPhase = 0.0, worstSaw = 0.0;
+    int corrections = 0;
+
+    for (int chunk = 0; chunk < 400; ++chunk)
+    {
+        const int n = 1 + chunk % 16;
+        const float constantStep = 0.01f + 0.031f * (float) (chunk % 13);
+        float steps[16], phases[16], ramped[16], saws[16];
+        for (int i = 0; i < n; ++i)
+            steps[i] = dsp::limitIncrement (0.01f + 0.5f * (float) ((chunk * 16 + i) % 97) / 97.0f);
+
+        dsp::runPhases (run, steps, phases, n);
+        dsp::rampPhases (ramp, constantStep, ramped, n);
+        dsp::blepSaws (saw, steps, saws, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            dsp::advancePhase (runStepped, steps[i]);
+            dsp::advancePhase (rampStepped, constantStep);
+            worstPhase = std::max ({ worstPhase, (double) std::abs (dsp::fraction (phases[i]) - runStepped),
+                                     (double) std::abs (dsp::fraction (ramped[i]) - rampStepped) });
+
+            corrections += dsp::polyBlep (sawStepped, steps[i]) != 0.0f ? 1 : 0;
+            worstSaw = std::max (worstSaw, (double) std::abs (saws[i] - dsp::blepSaw (sawStepped, steps[i])));
+        }
+
+        for (const float kept : { run, ramp, saw })
+        {
+            ASSERT_GE (kept, 0.0f);
+            ASSERT_LT (kept, 1.0f);
+        }
+    }
+
+    // Rounding drifts apart by a few millionths of a cycle over the 400 chunks.
+    EXPECT_LT (worstPhase, 1.0e-5);
+    EXPECT_LT (worstSaw, 1.0e-3);
+    EXPECT_GT (corrections, 500) << "the wraps' corrections were exercised";
+}
+
 TEST (Dsp, svfCutoffIsHeldBetweenItsFloorAndCeiling)
 {
     const float sr = 44100.0f;

@@ -63,19 +63,11 @@ DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int
     const float brassMix = params[SmoothedParam::organBrass];
     numSamples = chunkLength (numSamples);
 
-    // The phases and the brass voice, one sample after another; the filter as a local copy, which
-    // stays in registers.
-    float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
-    auto filter = brassFilter;
-
+    // The brass swell and the droop, one sample after another: a 15 ms linear swell, then a
+    // settle toward the sustain brightness.
+    float droops[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
     {
-        const float f = frequencies[i];
-
-        dsp::advancePhase (organPhase, dsp::phaseIncrement (0.5f * f, sr));
-        organPhases[i] = organPhase;
-
-        // A 15 ms linear swell, then a settle toward the sustain brightness.
         if (brassAttacking)
         {
             brassLevel += attackStep;
@@ -91,15 +83,31 @@ DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int
         }
 
         droop *= droopCoefficient;
-        const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droop), sr);
-        const float saw1 = dsp::blepSaw (brassSawPhase1, (1.0f + brassDetune) * dt);
-        const float saw2 = dsp::blepSaw (brassSawPhase2, (1.0f - brassDetune) * dt);
-        brass[i] = filter.process (0.5f * (saw1 + saw2)).low;
-
-        dsp::advancePhase (tremoloPhase, tremoloIncrement);
-        tremoloPhases[i] = tremoloPhase;
+        droops[i] = droop;
     }
 
+    // The oscillators' steps and phases, then the detuned saws, in vectorised passes.
+    float organSteps[maxRenderChunk], sawSteps1[maxRenderChunk], sawSteps2[maxRenderChunk];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float f = frequencies[i];
+        organSteps[i] = dsp::phaseIncrement (0.5f * f, sr);
+        const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droops[i]), sr);
+        sawSteps1[i] = (1.0f + brassDetune) * dt;
+        sawSteps2[i] = (1.0f - brassDetune) * dt;
+    }
+
+    float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], saws1[maxRenderChunk], saws2[maxRenderChunk];
+    dsp::runPhases (organPhase, organSteps, organPhases, numSamples);
+    dsp::rampPhases (tremoloPhase, tremoloIncrement, tremoloPhases, numSamples);
+    dsp::blepSaws (brassSawPhase1, sawSteps1, saws1, numSamples);
+    dsp::blepSaws (brassSawPhase2, sawSteps2, saws2, numSamples);
+
+    // The brass filter, one sample after another, as a local copy that stays in registers.
+    float brass[maxRenderChunk];
+    auto filter = brassFilter;
+    for (int i = 0; i < numSamples; ++i)
+        brass[i] = filter.process (0.5f * (saws1[i] + saws2[i])).low;
     brassFilter = filter;
 
     // The drawbars and the tremolo are sines of those phases, taken in vectorised passes.
@@ -107,7 +115,7 @@ DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float p = organPhases[i];
+        const float p = dsp::fraction (organPhases[i]);
         const float organ = drawbarGain * (bar16 * dsp::fastSine (p) + bar8 * dsp::fastSine (2.0f * p)
                                            + bar4 * dsp::fastSine (4.0f * p) + bar2 * dsp::fastSine (6.0f * p));
         const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::fastSine (tremoloPhases[i]));

@@ -43,30 +43,28 @@ DSP_HOT_LOOP void SaucerSource::render (const float* frequencies, float* out, in
 
     // The swept frequencies first, so their exponentials run in one vectorised loop.
     float swept[maxRenderChunk];
+    dsp::rampPhases (sweepPhase, sweepIncrement, swept, numSamples);
     for (int i = 0; i < numSamples; ++i)
     {
-        dsp::advancePhase (sweepPhase, sweepIncrement);
-        swept[i] = std::abs (sweepPhase - 0.5f) * 4.0f - 1.0f; // the sweep triangle
+        const float triangle = std::abs (dsp::fraction (swept[i]) - 0.5f) * 4.0f - 1.0f;
+        swept[i] = frequencies[i] * dsp::fastExp2 (triangle * sweepRangeOctaves);
     }
-    for (int i = 0; i < numSamples; ++i)
-        swept[i] = frequencies[i] * dsp::fastExp2 (swept[i] * sweepRangeOctaves);
 
-    // The four oscillators' phases, one sample after another (all advance before they are read).
+    // The four oscillators' phases (all advance before they are read).
     float wobble[maxRenderChunk], carrier[maxRenderChunk], modulator[maxRenderChunk], ringOsc[maxRenderChunk];
+    float carrierSteps[maxRenderChunk], modulatorSteps[maxRenderChunk], ringSteps[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float frequency = swept[i];
-        dsp::advancePhase (wobblePhase, wobbleIncrement);
-        dsp::advancePhase (carrierPhase, dsp::phaseIncrement (frequency, sampleRate));
-        dsp::advancePhase (modulatorPhase, dsp::phaseIncrement (ratio * frequency, sampleRate));
-        dsp::advancePhase (ringPhase, dsp::phaseIncrement (ringDetune * ratio * frequency, sampleRate));
-
-        wobble[i] = wobblePhase;
-        carrier[i] = carrierPhase;
-        modulator[i] = modulatorPhase;
-        ringOsc[i] = ringPhase;
+        carrierSteps[i] = dsp::phaseIncrement (swept[i], sampleRate);
+        modulatorSteps[i] = dsp::phaseIncrement (ratio * swept[i], sampleRate);
+        ringSteps[i] = dsp::phaseIncrement (ringDetune * ratio * swept[i], sampleRate);
     }
+
+    dsp::rampPhases (wobblePhase, wobbleIncrement, wobble, numSamples);
+    dsp::runPhases (carrierPhase, carrierSteps, carrier, numSamples);
+    dsp::runPhases (modulatorPhase, modulatorSteps, modulator, numSamples);
+    dsp::runPhases (ringPhase, ringSteps, ringOsc, numSamples);
 
     // Then their sines in vectorised passes: the modulator bends the carrier's phase.
     float chunk[maxRenderChunk];
