@@ -72,12 +72,20 @@ DSP_HOT_LOOP void VozavivSource::render (const float* frequencies, float* out, i
     numSamples = chunkLength (numSamples);
 
     // The dropping frequencies first, so their exponentials run in one vectorised loop.
+    if (dropCoefficient != dropPowersOf)
+    {
+        dropPowersOf = dropCoefficient;
+        double power = 1.0;
+        for (auto& p : dropPowers)
+            p = power *= dropCoefficient;
+    }
+
+    const double stillToDrop = 1.0 - dropLevel;
     float dropped[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
-    {
-        dropLevel = 1.0 - (1.0 - dropLevel) * dropCoefficient;
-        dropped[i] = -dropSemitones * static_cast<float> (dropLevel) / 12.0f;
-    }
+        dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) i]) / 12.0f;
+    if (numSamples > 0)
+        dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) numSamples - 1];
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
 

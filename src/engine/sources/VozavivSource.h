@@ -32,6 +32,10 @@ struct VozavivSource
 
     // Coefficients of the rate and the drop time, kept from chunk to chunk.
     dsp::CachedDecay dropDecay, gritDecay;
+    // The drop coefficient's powers 1..maxRenderChunk, kept while it holds, so a chunk's drop
+    // levels come in closed form, 1 - (1 - level) c^k, rather than one step after another.
+    std::array<double, maxRenderChunk> dropPowers {};
+    double dropPowersOf = -1.0;
 
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept;
