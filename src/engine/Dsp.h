@@ -349,20 +349,107 @@ namespace dsp
         // channels of an effect) keep their states side by side and step together. Value is a
         // float, or a SIMD register of several filters' samples that takes the same steps.
         template <typename Value>
-        OutputsOf<Value> step (Value x, Value& ic1, Value& ic2) const noexcept
+        OutputsOf<Value> step (const Value& x, Value& ic1, Value& ic2) const noexcept
+        {
+            return stepWith (*this, x, ic1, ic2);
+        }
+
+        // The step itself, with the coefficients of any record that has them: an Svf, or a set of
+        // SIMD registers holding several filters' own tunings, one in each lane (Lanes below).
+        template <typename Coefficients, typename Value>
+        DSP_INSIDE_HOT_LOOP static OutputsOf<Value> stepWith (const Coefficients& c, const Value& x, Value& ic1, Value& ic2) noexcept
         {
             const Value t = x - ic2;
-            const Value bp = ic1 * a1 + t * a2;
-            const Value lp = (ic2 + ic1 * a2) + t * a3;
+            const Value bp = ic1 * c.a1 + t * c.a2;
+            const Value lp = (ic2 + ic1 * c.a2) + t * c.a3;
 
             // The new states are 2 bp - ic1 and 2 lp - ic2, summed in an order that lets the next
             // sample start three operations after this one rather than five (the filters of a
             // voice or an effect run one sample after another, so this chain sets their speed).
-            const Value nextIc1 = (ic1 * twoA1 - ic1) + t * twoA2;
-            const Value nextIc2 = (ic2 + ic1 * twoA2) + t * twoA3;
+            const Value nextIc1 = (ic1 * c.twoA1 - ic1) + t * c.twoA2;
+            const Value nextIc2 = (ic2 + ic1 * c.twoA2) + t * c.twoA3;
             ic1 = nextIc1;
             ic2 = nextIc2;
-            return { lp, bp, (x - bp * k) - lp };
+            return { lp, bp, (x - bp * c.k) - lp };
         }
     };
+
+    //==============================================================================
+    // Several voices' copies of one sound source computed side by side, one voice in each lane of
+    // a SIMD register: every voice takes the same steps each sample, so a bank of eight costs
+    // little more than one. Comparisons give lane masks (all bits set where true) that pick
+    // between two values with ?:, in place of branches. The helpers take and give their vectors
+    // by reference: one of the compilers refuses, in the copy of a loop built for the x86-64
+    // baseline, calls that pass or return them by value.
+    namespace lanes
+    {
+        inline constexpr int width = 8;
+
+        using Floats = float __attribute__ ((vector_size (width * sizeof (float))));
+        using Ints = std::int32_t __attribute__ ((vector_size (width * sizeof (std::int32_t))));
+        using Uints = std::uint32_t __attribute__ ((vector_size (width * sizeof (std::uint32_t))));
+
+        // One xorshift32 step in every lane, and the noise drawn from it (see the scalar versions).
+        DSP_INSIDE_HOT_LOOP void xorshift32 (Uints& x) noexcept
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+        }
+
+        DSP_INSIDE_HOT_LOOP void bipolarNoise (Uints& state, Floats& noise) noexcept
+        {
+            xorshift32 (state);
+            noise = __builtin_convertvector ((Ints) state, Floats) * 4.656612873077392578125e-10f; // 2^-31
+        }
+
+        DSP_INSIDE_HOT_LOOP void unipolarNoise (Uints& state, Floats& noise) noexcept
+        {
+            bipolarNoise (state, noise);
+            noise = noise * 0.5f + 0.5f;
+        }
+
+        DSP_INSIDE_HOT_LOOP void limitIncrement (const Floats& dt, Floats& limited) noexcept
+        {
+            limited = dt > 0.0f ? (dt > maxPhaseIncrement ? Floats {} + maxPhaseIncrement : dt) : Floats {};
+        }
+
+        DSP_INSIDE_HOT_LOOP void advancePhase (Floats& phase, const Floats& dt) noexcept
+        {
+            phase += dt;
+            phase = phase >= 1.0f ? phase - 1.0f : phase;
+        }
+
+        // Adds blepSaw's sample in every lane to sum; both sides of the correction are worked out
+        // and one is kept.
+        DSP_INSIDE_HOT_LOOP void addBlepSaw (Floats& phase, const Floats& dt, Floats& sum) noexcept
+        {
+            const Floats t = phase;
+            advancePhase (phase, dt);
+
+            const Floats rising = t / dt;
+            const Floats falling = (t - 1.0f) / dt;
+            const Floats correction = t < dt ? rising + rising - rising * rising - 1.0f
+                                    : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
+                                    : Floats {};
+            sum += t + t - 1.0f - correction;
+        }
+
+        // The coefficients of one Svf per lane, for Svf::stepWith.
+        struct SvfCoefficients
+        {
+            Floats a1 {}, a2 {}, a3 {}, twoA1 {}, twoA2 {}, twoA3 {}, k {};
+
+            DSP_INSIDE_HOT_LOOP void setLane (int lane, const Svf& filter) noexcept
+            {
+                a1[lane] = filter.a1;
+                a2[lane] = filter.a2;
+                a3[lane] = filter.a3;
+                twoA1[lane] = filter.twoA1;
+                twoA2[lane] = filter.twoA2;
+                twoA3[lane] = filter.twoA3;
+                k[lane] = filter.k;
+            }
+        };
+    }
 }

@@ -200,10 +200,58 @@ DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet
 {
     chunkSamples = std::clamp (numSamples, 0, maxChunk);
 
-    float frequencies[maxChunk];
-    renderPitch (frequencies, chunkSamples, params, modulation);
-    renderSources (frequencies, chunkSource, chunkSamples, params, settings, modulation);
+    renderPitch (chunkFrequencies, chunkSamples, params, modulation);
+    renderSources (chunkSamples, params, settings, modulation);
     tuneFilter (chunkSamples, params, modulation);
+}
+
+DSP_HOT_LOOP void SynthVoice::renderAtmospheres (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
+                                                 const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    constexpr int bankSize = AtmosphereSource::bankSize;
+    AtmosphereSource* sources[bankSize];
+    const float* frequencies[bankSize];
+    float* outs[bankSize];
+    float velocities[bankSize];
+    SynthVoice* banked[bankSize];
+    int numBanked = 0;
+
+    const auto renderBank = [&]
+    {
+        const auto& first = *banked[0];
+        const SourceInputs inputs { &params, &settings, first.sampleRate, first.velocity, modulation.sweep };
+        AtmosphereSource::renderBank (sources, frequencies, outs, velocities, numBanked, first.chunkSamples, inputs);
+
+        for (int k = 0; k < numBanked; ++k)
+        {
+            banked[k]->pendingAtmosphere = nullptr;
+            banked[k]->mixSides();
+        }
+        numBanked = 0;
+    };
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& voice = *voices[k];
+        if (voice.pendingAtmosphere == nullptr)
+            continue;
+
+        // A bank shares one chunk length.
+        if (numBanked > 0 && voice.chunkSamples != banked[0]->chunkSamples)
+            renderBank();
+
+        sources[numBanked] = &voice.atmosphere;
+        frequencies[numBanked] = voice.chunkFrequencies;
+        outs[numBanked] = voice.pendingAtmosphere;
+        velocities[numBanked] = voice.velocity;
+        banked[numBanked++] = &voice;
+
+        if (numBanked == bankSize)
+            renderBank();
+    }
+
+    if (numBanked > 0)
+        renderBank();
 }
 
 DSP_HOT_LOOP void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
@@ -229,6 +277,8 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
         return;
 
     beginChunk (numSamples, params, settings, modulation);
+    SynthVoice* const self = this;
+    renderAtmospheres (&self, 1, params, settings, modulation);
     finishChunk (this, nullptr, out, numSamples, settings, modulation);
 }
 
@@ -421,35 +471,57 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
         frequencies[i] = 440.0f * dsp::fastExp2 (octaves[i]);
 }
 
-void SynthVoice::renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
-                                const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+SynthVoice::MorphSides SynthVoice::morphSides (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept
 {
-    const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
-    const auto typeA = static_cast<SourceType> (settings.sourceA);
-    const auto typeB = static_cast<SourceType> (settings.sourceB);
-
-    if (typeA == typeB)
-    {
-        renderSource (typeA, frequencies, out, numSamples, inputs);
-        return;
-    }
+    MorphSides sides;
+    sides.a = static_cast<SourceType> (settings.sourceA);
+    sides.b = static_cast<SourceType> (settings.sourceB);
+    sides.single = sides.a == sides.b;
+    if (sides.single)
+        return sides;
 
     // Equal-power morph; a side too quiet to hear is not rendered at all.
     const float theta = std::clamp (params[SmoothedParam::morph], 0.0f, 1.0f) * dsp::pi * 0.5f;
-    const float gainA = std::cos (theta);
-    const float gainB = std::sin (theta);
-    const bool renderA = gainA > morphGainFloor;
-    const bool renderB = gainB > morphGainFloor;
+    sides.gainA = std::cos (theta);
+    sides.gainB = std::sin (theta);
+    sides.renderA = sides.gainA > morphGainFloor;
+    sides.renderB = sides.gainB > morphGainFloor;
+    return sides;
+}
 
-    float b[maxChunk];
+void SynthVoice::renderSources (int numSamples, const SmoothedParamSet& params,
+                                const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+{
+    const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
+    chunkSides = morphSides (params, settings);
+    pendingAtmosphere = nullptr;
 
-    if (renderA)
-        renderSource (typeA, frequencies, out, numSamples, inputs);
-    if (renderB)
-        renderSource (typeB, frequencies, b, numSamples, inputs);
+    // The atmosphere is left to renderAtmospheres, which renders the voices' atmospheres together.
+    const auto renderSide = [&] (SourceType type, float* out)
+    {
+        if (type == SourceType::Atmosphere)
+            pendingAtmosphere = out;
+        else
+            renderSource (type, chunkFrequencies, out, numSamples, inputs);
+    };
 
-    for (int i = 0; i < numSamples; ++i)
-        out[i] = (renderA ? out[i] * gainA : 0.0f) + (renderB ? b[i] * gainB : 0.0f);
+    if (chunkSides.renderA)
+        renderSide (chunkSides.a, chunkSource);
+    if (chunkSides.renderB)
+        renderSide (chunkSides.b, chunkSideB);
+
+    if (pendingAtmosphere == nullptr)
+        mixSides();
+}
+
+void SynthVoice::mixSides() noexcept
+{
+    if (chunkSides.single)
+        return;
+
+    const auto& sides = chunkSides;
+    for (int i = 0; i < chunkSamples; ++i)
+        chunkSource[i] = (sides.renderA ? chunkSource[i] * sides.gainA : 0.0f) + (sides.renderB ? chunkSideB[i] * sides.gainB : 0.0f);
 }
 
 void SynthVoice::renderSource (SourceType type, const float* frequencies, float* out, int numSamples,

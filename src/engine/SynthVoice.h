@@ -51,13 +51,17 @@ public:
     void render (float* out, int numSamples, const SmoothedParamSet& params,
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
-    // render() in two halves, so the pool can finish two voices in one loop, where their
-    // filters' sample-to-sample chains overlap. First the pitch, the sources and the filter
-    // tuning of an active voice's chunk...
+    // render() in stages, so the pool can take several voices through each stage at once. First
+    // the pitch, the sources (but the atmosphere) and the filter tuning of an active voice's chunk...
     void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
-    // ...then the filter and the amplifier of one or two begun voices, adding into out in the
-    // order given (the same sums as rendering them one after the other).
+    // ...then the atmospheres of begun voices, eight at a time in the lanes of SIMD registers,
+    // which completes their source signal (voices without an atmosphere are passed over)...
+    static void renderAtmospheres (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
+                                   const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+    // ...then the filter and the amplifier of one or two voices, adding into out in the order
+    // given (the same sums as rendering them one after the other), in one loop, where the two
+    // filters' sample-to-sample chains overlap.
     static void finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
@@ -105,8 +109,20 @@ public:
 private:
     DSP_INSIDE_HOT_LOOP void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
                       const VoiceModulation& modulation) noexcept;
-    DSP_INSIDE_HOT_LOOP void renderSources (const float* frequencies, float* out, int numSamples, const SmoothedParamSet& params,
+    // The two sources of a chunk, their gains and which are heard: the same for every voice.
+    struct MorphSides
+    {
+        SourceType a = SourceType::Theremin, b = SourceType::Theremin;
+        bool single = true;                 // a and b are the same source, heard at unity gain
+        bool renderA = true, renderB = false;
+        float gainA = 1.0f, gainB = 0.0f;
+    };
+    static MorphSides morphSides (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept;
+
+    DSP_INSIDE_HOT_LOOP void renderSources (int numSamples, const SmoothedParamSet& params,
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+    // The heard sides summed with their gains into chunkSource, once both are rendered.
+    DSP_INSIDE_HOT_LOOP void mixSides() noexcept;
     DSP_INSIDE_HOT_LOOP void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     template <int numVoices, typename PickOutput>
     DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
@@ -140,9 +156,15 @@ private:
     VoiceSettings tunedFor;
     double tunedForRate = 0.0;
 
-    // The chunk between beginChunk and finishChunk: the source signal before the filter.
+    // The chunk between beginChunk and finishChunk: the frequencies, then the source signal before
+    // the filter (side A, later the mix) and side B of a morph; the side the atmosphere bank is
+    // still to fill, if any.
+    float chunkFrequencies[maxChunk] {};
     float chunkSource[maxChunk] {};
+    float chunkSideB[maxChunk] {};
     int chunkSamples = 0;
+    MorphSides chunkSides;
+    float* pendingAtmosphere = nullptr;
 
     ThereminSource theremin;
     SaucerSource saucer;

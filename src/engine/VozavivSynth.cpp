@@ -531,31 +531,26 @@ void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSampl
         smoothControls();
         const VoiceModulation modulation = currentModulation();
 
-        // Every active voice in index order, each adding its output to the mix; the filters and
-        // amplifiers run two voices at a time, which adds the same sums in the same order.
-        float mix[chunkSize] {};
-        SynthVoice* pending = nullptr;
+        // Every active voice in index order, each adding its output to the mix: each stage for all
+        // of them in turn, the atmospheres in banks; the filters and amplifiers run two voices at
+        // a time, which adds the same sums in the same order.
+        SynthVoice* sounding[numVoices];
+        int numSounding = 0;
 
         for (auto& voice : voices)
         {
-            if (! voice.active)
-                continue;
-
-            voice.beginChunk (n, smoothed, settings, modulation);
-
-            if (pending == nullptr)
+            if (voice.active)
             {
-                pending = &voice;
-            }
-            else
-            {
-                SynthVoice::finishChunk (pending, &voice, mix, n, settings, modulation);
-                pending = nullptr;
+                voice.beginChunk (n, smoothed, settings, modulation);
+                sounding[numSounding++] = &voice;
             }
         }
 
-        if (pending != nullptr)
-            SynthVoice::finishChunk (pending, nullptr, mix, n, settings, modulation);
+        SynthVoice::renderAtmospheres (sounding, numSounding, smoothed, settings, modulation);
+
+        float mix[chunkSize] {};
+        for (int k = 0; k < numSounding; k += 2)
+            SynthVoice::finishChunk (sounding[k], k + 1 < numSounding ? sounding[k + 1] : nullptr, mix, n, settings, modulation);
 
         for (int i = 0; i < n; ++i)
             left[offset + i] += mix[i];

@@ -81,11 +81,8 @@ float AtmosphereSource::geigerRate (float setRate, float sweep, bool followsVelo
     return followsVelocity ? rate * (2.9f * velocity * velocity + 0.1f) : rate;
 }
 
-DSP_HOT_LOOP void AtmosphereSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+AtmosphereSource::ChunkSettings AtmosphereSource::beginChunk (float firstFrequency, int numSamples, const SourceInputs& inputs) noexcept
 {
-    if (numSamples <= 0)
-        return;
-
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
     const float n = static_cast<float> (numSamples);
@@ -94,7 +91,7 @@ DSP_HOT_LOOP void AtmosphereSource::render (const float* frequencies, float* out
     droneSweepPhase += droneSweepHz * n / sr;
     droneSweepPhase -= std::floor (droneSweepPhase);
     const float droneRatio = (dsp::sineLookup (droneSweepPhase) * 0.5f + 0.5f) * droneCutoffSpanRatio + droneCutoffMinRatio;
-    droneFilter.setCutoff (droneRatio * frequencies[0], sr, droneFilterK);
+    droneFilter.setCutoff (droneRatio * firstFrequency, sr, droneFilterK);
 
     // Gusts: a new random brightness and strength about every 0.4 s, glided over 0.6 s.
     const float callsPerSecond = sr / n;
@@ -109,95 +106,176 @@ DSP_HOT_LOOP void AtmosphereSource::render (const float* frequencies, float* out
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
     windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sr, windFilterK);
 
-    const float clickChance = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
-                                          inputs.settings->geigerFollowsVelocity, inputs.velocity) / sr;
-    const std::int32_t radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
-    const auto echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
+    ChunkSettings c;
+    c.clickChance = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
+                                inputs.settings->geigerFollowsVelocity, inputs.velocity) / sr;
+    c.radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
+    c.echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
 
-    const float geigerFactor = geigerDecay.get (geigerDecaySeconds, sr);
-    const float crackleFactor = crackleDecay.get (crackleDecaySeconds, sr);
-    const float radarFactor = radarDecay.get (radarDecaySeconds, sr);
+    c.geigerFactor = geigerDecay.get (geigerDecaySeconds, sr);
+    c.crackleFactor = crackleDecay.get (crackleDecaySeconds, sr);
+    c.radarFactor = radarDecay.get (radarDecaySeconds, sr);
     // A one-pole low pass at staticLowPassHz: its time constant is 1 / (2 pi f).
-    const float staticSmoothing = 1.0f - staticDecay.get (1.0f / (dsp::twoPi * staticLowPassHz), sr);
-    const float switchChance = staticSwitchesPerSecond / sr;
-    const float crackleChance = cracklesPerSecond / sr;
+    c.staticSmoothing = 1.0f - staticDecay.get (1.0f / (dsp::twoPi * staticLowPassHz), sr);
+    c.switchChance = staticSwitchesPerSecond / sr;
+    c.crackleChance = cracklesPerSecond / sr;
+    c.samplePeriod = 1.0f / sr;
 
-    const float drone = droneGain * params[SmoothedParam::atmoDrone];
-    const float wind = windGain * params[SmoothedParam::atmoWind];
-    const float radioStatic = params[SmoothedParam::atmoStatic];
-    const float geiger = geigerGain * params[SmoothedParam::atmoGeiger];
-    const float radar = radarGain * params[SmoothedParam::atmoRadar];
+    c.drone = droneGain * params[SmoothedParam::atmoDrone];
+    c.wind = windGain * params[SmoothedParam::atmoWind];
+    c.radioStatic = params[SmoothedParam::atmoStatic];
+    c.geiger = geigerGain * params[SmoothedParam::atmoGeiger];
+    c.radar = radarGain * params[SmoothedParam::atmoRadar];
+    return c;
+}
+
+DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources, const float* const* frequencies, float* const* outs,
+                                                const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept
+{
+    using namespace dsp::lanes;
+
     numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
+        return;
 
-    // Everything but the radar's sine, one sample after another; the filters as local copies,
-    // which stay in registers. Five generator draws per sample, always in this order, so every
-    // render is reproducible.
-    float chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
-    auto drones = droneFilter;
-    auto winds = windFilter;
+    // Each voice's chunk settings and state into its lane; lanes without a voice run on zeros.
+    ChunkSettings c;
+    Floats clickChance {}, windLevels {}, phase1 {}, phase2 {}, phase3 {};
+    Floats droneIc1 {}, droneIc2 {}, windIc1 {}, windIc2 {};
+    Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
+    Ints untilPing {}, untilEcho {};
+    Uints noise {};
+    SvfCoefficients droneTuning, windTuning;
+    Floats laneFrequencies[maxRenderChunk] {};
+
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        SourceInputs voiceInputs = inputs;
+        voiceInputs.velocity = velocities[v];
+        c = source.beginChunk (frequencies[v][0], numSamples, voiceInputs); // the same for every voice but the Geiger chance
+
+        clickChance[v] = c.clickChance;
+        windLevels[v] = source.windLevel;
+        noise[v] = source.generator;
+        phase1[v] = source.dronePhase1;
+        phase2[v] = source.dronePhase2;
+        phase3[v] = source.dronePhase3;
+        droneTuning.setLane (v, source.droneFilter);
+        droneIc1[v] = source.droneFilter.ic1eq;
+        droneIc2[v] = source.droneFilter.ic2eq;
+        windTuning.setLane (v, source.windFilter);
+        windIc1[v] = source.windFilter.ic1eq;
+        windIc2[v] = source.windFilter.ic2eq;
+        low[v] = source.staticLow;
+        switched[v] = source.staticSwitch;
+        crackle[v] = source.crackleLevel;
+        click[v] = source.geigerLevel;
+        radarAt[v] = source.radarPhase;
+        ping[v] = source.radarLevel;
+        echo[v] = source.echoLevel;
+        untilPing[v] = source.radarCountdown;
+        untilEcho[v] = source.echoCountdown;
+
+        for (int i = 0; i < numSamples; ++i)
+            laneFrequencies[i][v] = frequencies[v][i];
+    }
+
+    // Everything but the radar's sine, one sample after another, every voice at once. Five
+    // generator draws per sample, always in this order, so every render is reproducible.
+    Floats chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
+    const Floats one = Floats {} + 1.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
         // The note's cycles per sample, for the drone and (doubled, exactly) for the radar.
-        const float cycles = frequencies[i] * (1.0f / sr);
+        const Floats cycles = laneFrequencies[i] * c.samplePeriod;
 
-        const float dt = dsp::limitIncrement (cycles);
-        const float saws = dsp::blepSaw (dronePhase1, (1.0f + droneDetune) * dt)
-                         + dsp::blepSaw (dronePhase2, (1.0f - droneDetune) * dt)
-                         + dsp::blepSaw (dronePhase3, 0.5f * dt);
-        const float droneOut = drones.process (droneSawGain * saws).low;
+        Floats dt, saws {};
+        limitIncrement (cycles, dt);
+        addBlepSaw (phase1, (1.0f + droneDetune) * dt, saws);
+        addBlepSaw (phase2, (1.0f - droneDetune) * dt, saws);
+        addBlepSaw (phase3, 0.5f * dt, saws);
+        const Floats droneOut = dsp::Svf::stepWith (droneTuning, droneSawGain * saws, droneIc1, droneIc2).low;
 
-        const float windOut = winds.process (dsp::bipolarNoise (generator)).band * windFilterK * windLevel;
+        Floats windNoise, w, u;
+        bipolarNoise (noise, windNoise);
+        const Floats windOut = dsp::Svf::stepWith (windTuning, windNoise, windIc1, windIc2).band * windFilterK * windLevels;
 
-        const float w = dsp::bipolarNoise (generator);
-        staticLow += (w - staticLow) * staticSmoothing;
+        bipolarNoise (noise, w);
+        low += (w - low) * c.staticSmoothing;
 
-        if (switchChance > dsp::unipolarNoise (generator))
-            staticSwitch = 1.0f - staticSwitch;
+        unipolarNoise (noise, u);
+        switched = u < c.switchChance ? one - switched : switched;
 
-        if (crackleChance > dsp::unipolarNoise (generator))
-            crackleLevel = 1.0f;
-        crackleLevel *= crackleFactor;
+        unipolarNoise (noise, u);
+        crackle = u < c.crackleChance ? one : crackle;
+        crackle *= c.crackleFactor;
 
-        const float g = clickChance > dsp::unipolarNoise (generator) ? 1.0f : geigerLevel;
-        geigerLevel = g * geigerFactor;
-        const float click = g * w;
+        unipolarNoise (noise, u);
+        const Floats g = u < clickChance ? one : click;
+        click = g * c.geigerFactor;
 
         // High-passed noise jumping between full and quarter level, plus crackles.
-        const float staticOut = (w - staticLow) * (0.75f * staticSwitch + 0.25f) * 0.5f + crackleLevel * w;
+        const Floats staticOut = (w - low) * (0.75f * switched + 0.25f) * 0.5f + crackle * w;
 
-        if (radarCountdown > 1)
-        {
-            --radarCountdown;
-        }
-        else
-        {
-            radarPhase = 0.0f;
-            radarLevel = 1.0f;
-            echoCountdown = echoDelay;
-            radarCountdown = radarPeriod;
-        }
-        if (echoCountdown > 0 && --echoCountdown == 0)
-            echoLevel = echoStartLevel;
+        // A ping when the countdown runs out, its echo when the echo's does.
+        const Ints pinging = untilPing <= 1;
+        untilPing = pinging ? Ints {} + c.radarPeriod : untilPing - 1;
+        radarAt = pinging ? Floats {} : radarAt;
+        ping = pinging ? one : ping;
+        untilEcho = pinging ? Ints {} + c.echoDelay : untilEcho;
 
-        dsp::advancePhase (radarPhase, dsp::limitIncrement (2.0f * cycles));
-        radarPhases[i] = radarPhase;
-        pingLevels[i] = radarLevel + echoLevel;
-        radarLevel *= radarFactor;
-        echoLevel *= radarFactor;
+        const Ints echoing = untilEcho > 0;
+        untilEcho = echoing ? untilEcho - 1 : untilEcho;
+        echo = (echoing & (untilEcho == 0)) ? Floats {} + echoStartLevel : echo;
 
-        chunk[i] = drone * droneOut + wind * windOut + radioStatic * staticOut + geiger * click;
+        Floats radarStep;
+        limitIncrement (2.0f * cycles, radarStep);
+        advancePhase (radarAt, radarStep);
+        radarPhases[i] = radarAt;
+        pingLevels[i] = ping + echo;
+        ping *= c.radarFactor;
+        echo *= c.radarFactor;
+
+        chunk[i] = c.drone * droneOut + c.wind * windOut + c.radioStatic * staticOut + c.geiger * (g * w);
     }
 
-    droneFilter = drones;
-    windFilter = winds;
+    // Each voice's state back, and its samples with the ping, an octave above the note.
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        source.generator = noise[v];
+        source.dronePhase1 = phase1[v];
+        source.dronePhase2 = phase2[v];
+        source.dronePhase3 = phase3[v];
+        source.droneFilter.ic1eq = droneIc1[v];
+        source.droneFilter.ic2eq = droneIc2[v];
+        source.windFilter.ic1eq = windIc1[v];
+        source.windFilter.ic2eq = windIc2[v];
+        source.staticLow = low[v];
+        source.staticSwitch = switched[v];
+        source.crackleLevel = crackle[v];
+        source.geigerLevel = click[v];
+        source.radarPhase = radarAt[v];
+        source.radarLevel = ping[v];
+        source.echoLevel = echo[v];
+        source.radarCountdown = untilPing[v];
+        source.echoCountdown = untilEcho[v];
 
-    // The ping, an octave above the note, in one vectorised pass.
-    for (int i = 0; i < numSamples; ++i)
-        chunk[i] += radar * (pingLevels[i] * dsp::fastSine (radarPhases[i]));
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v] + c.radar * (pingLevels[i][v] * dsp::fastSine (radarPhases[i][v]));
+        std::copy_n (samples, numSamples, outs[v]);
 
-    std::copy_n (chunk, numSamples, out);
+        for (float* level : { &source.crackleLevel, &source.geigerLevel, &source.radarLevel, &source.echoLevel })
+            dsp::flushTinyToZero (*level);
+    }
+}
 
-    for (float* level : { &crackleLevel, &geigerLevel, &radarLevel, &echoLevel })
-        dsp::flushTinyToZero (*level);
+void AtmosphereSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    AtmosphereSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

@@ -47,6 +47,28 @@ struct AtmosphereSource
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
+    // render() for up to bankSize voices' atmospheres at once, one in each SIMD lane: the same
+    // samples as rendering them one after another, at little more than the cost of one. Each
+    // voice has its frequencies, output and velocity; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (AtmosphereSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+
     // Geiger clicks per second for the set rate, the controller sweep and the note velocity.
     static float geigerRate (float setRate, float sweep, bool followsVelocity, float velocity) noexcept;
+
+private:
+    // What every sample of a chunk reads: all the same for every voice but the Geiger chance.
+    struct ChunkSettings
+    {
+        float clickChance = 0.0f, switchChance = 0.0f, crackleChance = 0.0f;
+        std::int32_t radarPeriod = 1, echoDelay = 0;
+        float geigerFactor = 0.0f, crackleFactor = 0.0f, radarFactor = 0.0f, staticSmoothing = 0.0f;
+        float samplePeriod = 0.0f;
+        float drone = 0.0f, wind = 0.0f, radioStatic = 0.0f, geiger = 0.0f, radar = 0.0f;
+    };
+
+    // The chunk-rate work of one voice (the drone's sweep, the gusts, the filters' tunings) and
+    // the settings its samples read.
+    ChunkSettings beginChunk (float firstFrequency, int numSamples, const SourceInputs& inputs) noexcept;
 };
