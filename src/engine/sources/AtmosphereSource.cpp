@@ -81,20 +81,18 @@ float AtmosphereSource::geigerRate (float setRate, float sweep, bool followsVelo
     return followsVelocity ? rate * (2.9f * velocity * velocity + 0.1f) : rate;
 }
 
-AtmosphereSource::ChunkSettings AtmosphereSource::beginChunk (float firstFrequency, int numSamples, const SourceInputs& inputs) noexcept
+void AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept
 {
-    const auto& params = *inputs.params;
-    const float sr = static_cast<float> (inputs.sampleRate);
     const float n = static_cast<float> (numSamples);
 
     // The drone's low pass sweeps slowly between 2 and 8 times the note frequency.
-    droneSweepPhase += droneSweepHz * n / sr;
+    droneSweepPhase += droneSweepHz * n / sampleRate;
     droneSweepPhase -= std::floor (droneSweepPhase);
     const float droneRatio = (dsp::sineLookup (droneSweepPhase) * 0.5f + 0.5f) * droneCutoffSpanRatio + droneCutoffMinRatio;
-    droneFilter.setCutoff (droneRatio * firstFrequency, sr, droneFilterK);
+    droneFilter.setCutoff (droneRatio * firstFrequency, sampleRate, droneFilterK);
 
     // Gusts: a new random brightness and strength about every 0.4 s, glided over 0.6 s.
-    const float callsPerSecond = sr / n;
+    const float callsPerSecond = sampleRate / n;
     if (gustHold-- < 2)
     {
         gustCutoffTarget = dsp::unipolarNoise (generator);
@@ -104,11 +102,15 @@ AtmosphereSource::ChunkSettings AtmosphereSource::beginChunk (float firstFrequen
     const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
-    windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sr, windFilterK);
+    windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sampleRate, windFilterK);
+}
+
+AtmosphereSource::ChunkSettings AtmosphereSource::chunkSettings (const SourceInputs& inputs) noexcept
+{
+    const auto& params = *inputs.params;
+    const float sr = static_cast<float> (inputs.sampleRate);
 
     ChunkSettings c;
-    c.clickChance = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
-                                inputs.settings->geigerFollowsVelocity, inputs.velocity) / sr;
     c.radarPeriod = radarPeriodSamples (sr, params[SmoothedParam::atmoRadarRate]);
     c.echoDelay = static_cast<std::int32_t> (radarEchoSeconds * sr);
 
@@ -139,8 +141,11 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     if (numSamples <= 0 || count <= 0)
         return;
 
-    // Each voice's chunk settings and state into its lane; lanes without a voice run on zeros.
-    ChunkSettings c;
+    // The settings every voice shares, then each voice's chunk and state into its lane; lanes
+    // without a voice run on zeros.
+    const auto& params = *inputs.params;
+    const float sr = static_cast<float> (inputs.sampleRate);
+    const ChunkSettings c = sources[0]->chunkSettings (inputs);
     Floats clickChance {}, windLevels {}, phase1 {}, phase2 {}, phase3 {};
     Floats droneIc1 {}, droneIc2 {}, windIc1 {}, windIc2 {};
     Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
@@ -152,11 +157,10 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        SourceInputs voiceInputs = inputs;
-        voiceInputs.velocity = velocities[v];
-        c = source.beginChunk (frequencies[v][0], numSamples, voiceInputs); // the same for every voice but the Geiger chance
+        source.beginChunk (frequencies[v][0], numSamples, sr);
 
-        clickChance[v] = c.clickChance;
+        clickChance[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
+                                     inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
         windLevels[v] = source.windLevel;
         noise[v] = source.generator;
         phase1[v] = source.dronePhase1;

@@ -58,17 +58,19 @@ struct AtmosphereSource
     static float geigerRate (float setRate, float sweep, bool followsVelocity, float velocity) noexcept;
 
 private:
-    // What every sample of a chunk reads: all the same for every voice but the Geiger chance.
+    // What every sample of a chunk reads but the Geiger chance, which follows each voice's velocity.
     struct ChunkSettings
     {
-        float clickChance = 0.0f, switchChance = 0.0f, crackleChance = 0.0f;
+        float switchChance = 0.0f, crackleChance = 0.0f;
         std::int32_t radarPeriod = 1, echoDelay = 0;
         float geigerFactor = 0.0f, crackleFactor = 0.0f, radarFactor = 0.0f, staticSmoothing = 0.0f;
         float samplePeriod = 0.0f;
         float drone = 0.0f, wind = 0.0f, radioStatic = 0.0f, geiger = 0.0f, radar = 0.0f;
     };
 
-    // The chunk-rate work of one voice (the drone's sweep, the gusts, the filters' tunings) and
-    // the settings its samples read.
-    ChunkSettings beginChunk (float firstFrequency, int numSamples, const SourceInputs& inputs) noexcept;
+    // The chunk settings every voice shares (from this source's kept coefficients).
+    ChunkSettings chunkSettings (const SourceInputs& inputs) noexcept;
+
+    // The chunk-rate work of one voice: the drone's sweep, the gusts and the filters' tunings.
+    void beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept;
 };
