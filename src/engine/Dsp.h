@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 // The sound's inner loops (a voice's chunk, each source, each effect) are built twice: for the
 // x86-64 baseline and for processors with AVX2 and FMA, which run them 10 to 20 % faster. The
@@ -78,18 +79,37 @@ namespace dsp
     // Sine of a phase in cycles from a polynomial, within 2.5e-7 of the exact sine (the table
     // lookup is within about 1.2e-6). Branch-free and without table reads, so a loop of them
     // vectorises: the oscillators gather their phases first and take the sines in one pass.
-    // Phases are meant to be small (a few cycles); a NaN phase gives 0.
-    inline float fastSine (float phase) noexcept
+    // Phases are meant to be small (a few cycles); a NaN phase gives 0. Value is a float, or
+    // lanes (below), which take the same steps.
+    template <typename Value>
+    DSP_INSIDE_HOT_LOOP void fastSineInto (const Value& phase, Value& sine) noexcept
     {
         constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to a whole number
-        const float nearest = (phase + roundingShift) - roundingShift;
-        const float r = phase - nearest;               // -0.5..0.5 cycles
-        const float a = std::abs (r);
-        const float b = std::max (0.0f, std::min (a, 0.5f - a)); // folded onto 0..0.25
-        const float b2 = b * b;
-        const float s = b * (6.283185005187988f + b2 * (-41.34165573120117f + b2 * (81.60100555419922f
+        const Value nearest = (phase + roundingShift) - roundingShift;
+        const Value r = phase - nearest;               // -0.5..0.5 cycles
+        constexpr bool scalar = std::is_same_v<Value, float>;
+        Value a;
+        if constexpr (scalar)
+            a = std::abs (r);
+        else
+            a = r < 0.0f ? -r : r;
+        const Value rest = 0.5f - a;
+        Value b = rest < a ? rest : a;                 // folded onto 0..0.25
+        b = b > 0.0f ? b : Value {};                   // and a NaN onto 0
+        const Value b2 = b * b;
+        const Value s = b * (6.283185005187988f + b2 * (-41.34165573120117f + b2 * (81.60100555419922f
                                                  + b2 * (-76.54985809326172f + b2 * 39.53731918334961f))));
-        return std::copysign (s, r);
+        if constexpr (scalar)
+            sine = std::copysign (s, r);
+        else
+            sine = r < 0.0f ? -s : s;
+    }
+
+    inline float fastSine (float phase) noexcept
+    {
+        float sine;
+        fastSineInto (phase, sine);
+        return sine;
     }
 
     //==============================================================================
@@ -433,6 +453,11 @@ namespace dsp
                                     : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
                                     : Floats {};
             sum += t + t - 1.0f - correction;
+        }
+
+        DSP_INSIDE_HOT_LOOP void fastSine (const Floats& phase, Floats& sine) noexcept
+        {
+            fastSineInto (phase, sine);
         }
 
         // The coefficients of one Svf per lane, for Svf::stepWith.

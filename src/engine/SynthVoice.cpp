@@ -205,48 +205,71 @@ DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet
     tuneFilter (chunkSamples, params, modulation);
 }
 
-DSP_HOT_LOOP void SynthVoice::renderAtmospheres (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
-                                                 const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
+                                           const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
 {
-    constexpr int bankSize = AtmosphereSource::bankSize;
-    AtmosphereSource* sources[bankSize];
+    if (count <= 0)
+        return;
+
+    const auto& first = *voices[0];
+    const SourceInputs inputs { &params, &settings, first.sampleRate, first.velocity, modulation.sweep };
+
+    // Every voice has the same two sides.
+    for (int side = 0; side < numSides; ++side)
+    {
+        switch (side == 0 ? first.chunkSides.a : first.chunkSides.b)
+        {
+            case SourceType::HorrorOrgan: renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
+            case SourceType::Atmosphere:  renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
+            default: break;
+        }
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        auto& voice = *voices[k];
+        if (voice.pendingSides[0] != nullptr || voice.pendingSides[1] != nullptr)
+        {
+            voice.pendingSides = {};
+            voice.mixSides();
+        }
+    }
+}
+
+template <typename Source>
+void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,
+                                const SourceInputs& inputs) noexcept
+{
+    constexpr int bankSize = Source::bankSize;
+    Source* sources[bankSize];
     const float* frequencies[bankSize];
     float* outs[bankSize];
     float velocities[bankSize];
-    SynthVoice* banked[bankSize];
-    int numBanked = 0;
+    int numBanked = 0, bankSamples = 0;
 
     const auto renderBank = [&]
     {
-        const auto& first = *banked[0];
-        const SourceInputs inputs { &params, &settings, first.sampleRate, first.velocity, modulation.sweep };
-        AtmosphereSource::renderBank (sources, frequencies, outs, velocities, numBanked, first.chunkSamples, inputs);
-
-        for (int k = 0; k < numBanked; ++k)
-        {
-            banked[k]->pendingAtmosphere = nullptr;
-            banked[k]->mixSides();
-        }
+        Source::renderBank (sources, frequencies, outs, velocities, numBanked, bankSamples, inputs);
         numBanked = 0;
     };
 
     for (int k = 0; k < count; ++k)
     {
         auto& voice = *voices[k];
-        if (voice.pendingAtmosphere == nullptr)
+        if (voice.pendingSides[(size_t) side] == nullptr)
             continue;
 
         // A bank shares one chunk length.
-        if (numBanked > 0 && voice.chunkSamples != banked[0]->chunkSamples)
+        if (numBanked > 0 && voice.chunkSamples != bankSamples)
             renderBank();
 
-        sources[numBanked] = &voice.atmosphere;
+        sources[numBanked] = &(voice.*source);
         frequencies[numBanked] = voice.chunkFrequencies;
-        outs[numBanked] = voice.pendingAtmosphere;
+        outs[numBanked] = voice.pendingSides[(size_t) side];
         velocities[numBanked] = voice.velocity;
-        banked[numBanked++] = &voice;
+        bankSamples = voice.chunkSamples;
 
-        if (numBanked == bankSize)
+        if (++numBanked == bankSize)
             renderBank();
     }
 
@@ -278,7 +301,7 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
 
     beginChunk (numSamples, params, settings, modulation);
     SynthVoice* const self = this;
-    renderAtmospheres (&self, 1, params, settings, modulation);
+    renderBanks (&self, 1, params, settings, modulation);
     finishChunk (this, nullptr, out, numSamples, settings, modulation);
 }
 
@@ -494,24 +517,29 @@ void SynthVoice::renderSources (int numSamples, const SmoothedParamSet& params,
 {
     const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
     chunkSides = morphSides (params, settings);
-    pendingAtmosphere = nullptr;
+    pendingSides = {};
 
-    // The atmosphere is left to renderAtmospheres, which renders the voices' atmospheres together.
-    const auto renderSide = [&] (SourceType type, float* out)
+    // Sources that render several voices at once are left to renderBanks.
+    const auto renderSide = [&] (int side, SourceType type, float* out)
     {
-        if (type == SourceType::Atmosphere)
-            pendingAtmosphere = out;
+        if (rendersInBanks (type))
+            pendingSides[(size_t) side] = out;
         else
             renderSource (type, chunkFrequencies, out, numSamples, inputs);
     };
 
     if (chunkSides.renderA)
-        renderSide (chunkSides.a, chunkSource);
+        renderSide (0, chunkSides.a, chunkSource);
     if (chunkSides.renderB)
-        renderSide (chunkSides.b, chunkSideB);
+        renderSide (1, chunkSides.b, chunkSideB);
 
-    if (pendingAtmosphere == nullptr)
+    if (pendingSides[0] == nullptr && pendingSides[1] == nullptr)
         mixSides();
+}
+
+bool SynthVoice::rendersInBanks (SourceType type) noexcept
+{
+    return type == SourceType::HorrorOrgan || type == SourceType::Atmosphere;
 }
 
 void SynthVoice::mixSides() noexcept

@@ -55,10 +55,10 @@ public:
     // the pitch, the sources (but the atmosphere) and the filter tuning of an active voice's chunk...
     void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
-    // ...then the atmospheres of begun voices, eight at a time in the lanes of SIMD registers,
-    // which completes their source signal (voices without an atmosphere are passed over)...
-    static void renderAtmospheres (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
-                                   const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+    // ...then the sources that render several voices at once, eight in the lanes of SIMD registers
+    // (the organ and the atmosphere), for all the begun voices, which completes their source signal...
+    static void renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
+                             const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     // ...then the filter and the amplifier of one or two voices, adding into out in the order
     // given (the same sums as rendering them one after the other), in one loop, where the two
     // filters' sample-to-sample chains overlap.
@@ -123,6 +123,11 @@ private:
                         const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     // The heard sides summed with their gains into chunkSource, once both are rendered.
     DSP_INSIDE_HOT_LOOP void mixSides() noexcept;
+    static bool rendersInBanks (SourceType type) noexcept;
+    // One side's source, for every voice whose side waits for it, a bank at a time.
+    template <typename Source>
+    DSP_INSIDE_HOT_LOOP static void renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,
+                                                   const SourceInputs& inputs) noexcept;
     DSP_INSIDE_HOT_LOOP void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     template <int numVoices, typename PickOutput>
     DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
@@ -157,14 +162,15 @@ private:
     double tunedForRate = 0.0;
 
     // The chunk between beginChunk and finishChunk: the frequencies, then the source signal before
-    // the filter (side A, later the mix) and side B of a morph; the side the atmosphere bank is
-    // still to fill, if any.
+    // the filter (side A, later the mix) and side B of a morph; for each side, where a bank is
+    // still to write it.
+    static constexpr int numSides = 2;
     float chunkFrequencies[maxChunk] {};
     float chunkSource[maxChunk] {};
     float chunkSideB[maxChunk] {};
     int chunkSamples = 0;
     MorphSides chunkSides;
-    float* pendingAtmosphere = nullptr;
+    std::array<float*, numSides> pendingSides {};
 
     ThereminSource theremin;
     SaucerSource saucer;

@@ -218,57 +218,7 @@ TEST (SourcesIIAtmosphere, everyPreparationReplaysTheSameWeather)
 // exactly as each rendered alone: every lane keeps its own state, pitch and velocity.
 TEST (SourcesIIAtmosphere, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
-    constexpr int numVoices = AtmosphereSource::bankSize + 3;
     SourceRig rig;
     rig.settings.geigerFollowsVelocity = true;
-
-    std::vector<AtmosphereSource> banked, alone;
-    std::vector<float> frequencies, velocities;
-    for (int v = 0; v < numVoices; ++v)
-    {
-        banked.push_back (startedSource<AtmosphereSource> (0x07F6E5D4u + 977u * (std::uint32_t) v));
-        frequencies.push_back (55.0f * std::pow (1.26f, (float) v));
-        velocities.push_back (0.1f + 0.08f * (float) v);
-    }
-    alone = banked;
-
-    const int numSamples = rig.samples (1.0);
-    std::vector<std::vector<float>> bankOut ((size_t) numVoices, std::vector<float> ((size_t) numSamples));
-    std::vector<std::vector<float>> aloneOut = bankOut;
-
-    for (int done = 0; done < numSamples; done += chunkSize)
-    {
-        const int n = std::min (chunkSize, numSamples - done);
-        float chunkFrequencies[numVoices][chunkSize];
-
-        for (int first = 0; first < numVoices; first += AtmosphereSource::bankSize)
-        {
-            const int count = std::min (AtmosphereSource::bankSize, numVoices - first);
-            AtmosphereSource* sources[AtmosphereSource::bankSize];
-            const float* laneFrequencies[AtmosphereSource::bankSize];
-            float* outs[AtmosphereSource::bankSize];
-            for (int k = 0; k < count; ++k)
-            {
-                const int v = first + k;
-                std::fill_n (chunkFrequencies[v], chunkSize, frequencies[(size_t) v] * (1.0f + 0.001f * (float) (done % 160)));
-                sources[k] = &banked[(size_t) v];
-                laneFrequencies[k] = chunkFrequencies[v];
-                outs[k] = bankOut[(size_t) v].data() + done;
-            }
-            AtmosphereSource::renderBank (sources, laneFrequencies, outs, velocities.data() + first, count, n, rig.inputs);
-        }
-
-        for (int v = 0; v < numVoices; ++v)
-        {
-            rig.inputs.velocity = velocities[(size_t) v];
-            alone[(size_t) v].render (chunkFrequencies[v], aloneOut[(size_t) v].data() + done, n, rig.inputs);
-        }
-    }
-
-    for (int v = 0; v < numVoices; ++v)
-    {
-        EXPECT_EQ (bankOut[(size_t) v], aloneOut[(size_t) v]) << "voice " << v;
-        EXPECT_GT (rms (bankOut[(size_t) v]), 0.01) << "voice " << v;
-    }
-    EXPECT_NE (bankOut[0], bankOut[1]);
+    expectBanksSoundAsVoicesAlone<AtmosphereSource> (rig);
 }

@@ -152,3 +152,11 @@ TEST (SourcesIIOrgan, fullBrassIgnoresTheDrawbarsAndNoBrassIgnoresTheBrass)
     EXPECT_GT (rms (brassAlone), 0.1);
     EXPECT_EQ (rms (renderWithDrawbars (0.0f, 0.0f)), 0.0) << "no drawbars and no brass is silence";
 }
+
+// Voices rendered together in the lanes of a bank sound exactly as each rendered alone.
+TEST (SourcesIIOrgan, aBankOfVoicesSoundsAsEachVoiceAlone)
+{
+    SourceRig rig;
+    rig[P::organBrass] = 0.6f;
+    expectBanksSoundAsVoicesAlone<OrganSource> (rig);
+}

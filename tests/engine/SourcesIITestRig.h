@@ -95,6 +95,66 @@ namespace sources2test
         return source;
     }
 
+    // Renders a full bank and a part-filled one of a source that renders voices in SIMD lanes,
+    // each voice with its own seed, gliding note and velocity, and the same voices one at a time;
+    // expects the same samples from both, and voices that sound and differ.
+    template <typename Source>
+    void expectBanksSoundAsVoicesAlone (SourceRig& rig)
+    {
+        constexpr int numVoices = Source::bankSize + 3;
+        std::vector<Source> banked, alone;
+        std::vector<float> notes, velocities;
+        for (int v = 0; v < numVoices; ++v)
+        {
+            banked.push_back (startedSource<Source> (0x07F6E5D4u + 977u * (std::uint32_t) v));
+            notes.push_back (55.0f * std::pow (1.26f, (float) v));
+            velocities.push_back (0.1f + 0.08f * (float) v);
+        }
+        alone = banked;
+
+        const int numSamples = rig.samples (1.0);
+        std::vector<std::vector<float>> bankOut ((size_t) numVoices, std::vector<float> ((size_t) numSamples));
+        auto aloneOut = bankOut;
+
+        for (int done = 0; done < numSamples; done += chunkSize)
+        {
+            const int n = std::min (chunkSize, numSamples - done);
+            float frequencies[numVoices][chunkSize];
+            for (int v = 0; v < numVoices; ++v)
+                for (int i = 0; i < chunkSize; ++i)
+                    frequencies[v][i] = notes[(size_t) v] * (1.0f + 0.0001f * (float) ((done + i) % 1600));
+
+            for (int first = 0; first < numVoices; first += Source::bankSize)
+            {
+                const int count = std::min (Source::bankSize, numVoices - first);
+                Source* sources[Source::bankSize];
+                const float* laneFrequencies[Source::bankSize];
+                float* outs[Source::bankSize];
+                for (int k = 0; k < count; ++k)
+                {
+                    const auto v = (size_t) (first + k);
+                    sources[k] = &banked[v];
+                    laneFrequencies[k] = frequencies[v];
+                    outs[k] = bankOut[v].data() + done;
+                }
+                Source::renderBank (sources, laneFrequencies, outs, velocities.data() + first, count, n, rig.inputs);
+            }
+
+            for (size_t v = 0; v < (size_t) numVoices; ++v)
+            {
+                rig.inputs.velocity = velocities[v];
+                alone[v].render (frequencies[v], aloneOut[v].data() + done, n, rig.inputs);
+            }
+        }
+
+        for (size_t v = 0; v < (size_t) numVoices; ++v)
+        {
+            EXPECT_EQ (bankOut[v], aloneOut[v]) << "voice " << v;
+            EXPECT_GT (test::rms (bankOut[v].data(), numSamples), 0.01) << "voice " << v;
+        }
+        EXPECT_NE (bankOut[0], bankOut[1]);
+    }
+
     // The cutoff a state-variable filter is tuned to, read back from its coefficient.
     inline float tunedCutoffHz (const dsp::Svf& filter, float sampleRate)
     {

@@ -39,19 +39,23 @@ float OrganSource::brassCutoffRatio (float level) noexcept
     return level * 12.0f + 1.5f;
 }
 
-DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const float* const* frequencies, float* const* outs,
+                                           const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
 {
-    if (numSamples <= 0)
+    using namespace dsp::lanes;
+
+    numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
         return;
 
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
+    const float samplePeriod = 1.0f / sr;
 
-    const float brassFactor = brassDecay.get (brassDecaySeconds, sr);
-    const float droopCoefficient = droopDecay.get (droopSeconds, sr);
+    const float brassFactor = sources[0]->brassDecay.get (brassDecaySeconds, sr);
+    const float droopCoefficient = sources[0]->droopDecay.get (droopSeconds, sr);
     const float attackStep = 1.0f / (brassAttackSeconds * sr);
-
-    brassFilter.setCutoff (brassCutoffRatio (brassLevel) * frequencies[0], sr, brassFilterK);
 
     const float tremoloDepth = std::clamp (params[SmoothedParam::organTremDepth] + sweepTremoloDepth * inputs.sweep, 0.0f, 1.0f);
     const float tremoloIncrement = params[SmoothedParam::organTremRate] / sr;
@@ -61,69 +65,105 @@ DSP_HOT_LOOP void OrganSource::render (const float* frequencies, float* out, int
     const float bar4 = params[SmoothedParam::organ4];
     const float bar2 = params[SmoothedParam::organ2];
     const float brassMix = params[SmoothedParam::organBrass];
-    numSamples = chunkLength (numSamples);
 
-    // The brass swell and the droop, one sample after another: a 15 ms linear swell, then a
-    // settle toward the sustain brightness.
-    float droops[maxRenderChunk];
+    // Each voice's state into its lane, its brass filter tuned to its brightness and note; lanes
+    // without a voice run on zeros.
+    Floats organ {}, tremolo {}, saw1 {}, saw2 {}, level {}, droop {}, ic1 {}, ic2 {};
+    Ints attacking {};
+    SvfCoefficients tuning;
+    Floats laneFrequencies[maxRenderChunk] {};
+
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        source.brassFilter.setCutoff (brassCutoffRatio (source.brassLevel) * frequencies[v][0], sr, brassFilterK);
+        tuning.setLane (v, source.brassFilter);
+        ic1[v] = source.brassFilter.ic1eq;
+        ic2[v] = source.brassFilter.ic2eq;
+        organ[v] = source.organPhase;
+        tremolo[v] = source.tremoloPhase;
+        saw1[v] = source.brassSawPhase1;
+        saw2[v] = source.brassSawPhase2;
+        level[v] = source.brassLevel;
+        attacking[v] = source.brassAttacking ? -1 : 0;
+        droop[v] = source.droop;
+
+        for (int i = 0; i < numSamples; ++i)
+            laneFrequencies[i][v] = frequencies[v][i];
+    }
+
+    // The phases and the brass voice, one sample after another, every voice at once.
+    Floats organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
+    const Floats one = Floats {} + 1.0f;
+
     for (int i = 0; i < numSamples; ++i)
     {
-        if (brassAttacking)
-        {
-            brassLevel += attackStep;
-            if (brassLevel >= 1.0f)
-            {
-                brassLevel = 1.0f;
-                brassAttacking = false;
-            }
-        }
-        else
-        {
-            brassLevel = brassSustainLevel + (brassLevel - brassSustainLevel) * brassFactor;
-        }
+        const Floats f = laneFrequencies[i];
+
+        Floats organStep;
+        limitIncrement (0.5f * f * samplePeriod, organStep);
+        advancePhase (organ, organStep);
+        organPhases[i] = organ;
+
+        // A 15 ms linear swell, then a settle toward the sustain brightness.
+        const Floats swelling = level + attackStep;
+        const Ints swelled = attacking & (swelling >= 1.0f);
+        level = attacking ? (swelled ? one : swelling) : brassSustainLevel + (level - brassSustainLevel) * brassFactor;
+        attacking &= ~swelled;
 
         droop *= droopCoefficient;
-        droops[i] = droop;
+        Floats dt, saws {};
+        limitIncrement (f * (1.0f - droopDepth * droop) * samplePeriod, dt);
+        addBlepSaw (saw1, (1.0f + brassDetune) * dt, saws);
+        addBlepSaw (saw2, (1.0f - brassDetune) * dt, saws);
+        brass[i] = dsp::Svf::stepWith (tuning, 0.5f * saws, ic1, ic2).low;
+
+        advancePhase (tremolo, Floats {} + tremoloIncrement);
+        tremoloPhases[i] = tremolo;
     }
 
-    // The oscillators' steps and phases, then the detuned saws, in vectorised passes.
-    float organSteps[maxRenderChunk], sawSteps1[maxRenderChunk], sawSteps2[maxRenderChunk];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float f = frequencies[i];
-        organSteps[i] = dsp::phaseIncrement (0.5f * f, sr);
-        const float dt = dsp::phaseIncrement (f * (1.0f - droopDepth * droops[i]), sr);
-        sawSteps1[i] = (1.0f + brassDetune) * dt;
-        sawSteps2[i] = (1.0f - brassDetune) * dt;
-    }
-
-    float organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], saws1[maxRenderChunk], saws2[maxRenderChunk];
-    dsp::runPhases (organPhase, organSteps, organPhases, numSamples);
-    dsp::rampPhases (tremoloPhase, tremoloIncrement, tremoloPhases, numSamples);
-    dsp::blepSaws (brassSawPhase1, sawSteps1, saws1, numSamples);
-    dsp::blepSaws (brassSawPhase2, sawSteps2, saws2, numSamples);
-
-    // The brass filter, one sample after another, as a local copy that stays in registers.
-    float brass[maxRenderChunk];
-    auto filter = brassFilter;
-    for (int i = 0; i < numSamples; ++i)
-        brass[i] = filter.process (0.5f * (saws1[i] + saws2[i])).low;
-    brassFilter = filter;
-
-    // The drawbars and the tremolo are sines of those phases, taken in vectorised passes.
-    float chunk[maxRenderChunk];
+    // The drawbars and the tremolo are sines of those phases.
+    Floats chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float p = dsp::fraction (organPhases[i]);
-        const float organ = drawbarGain * (bar16 * dsp::fastSine (p) + bar8 * dsp::fastSine (2.0f * p)
-                                           + bar4 * dsp::fastSine (4.0f * p) + bar2 * dsp::fastSine (6.0f * p));
-        const float tremolo = 1.0f - tremoloDepth * (0.5f + 0.5f * dsp::fastSine (tremoloPhases[i]));
+        const Floats p = organPhases[i];
+        Floats s16, s8, s4, s2, tremoloSine;
+        fastSine (p, s16);
+        fastSine (2.0f * p, s8);
+        fastSine (4.0f * p, s4);
+        fastSine (6.0f * p, s2);
+        fastSine (tremoloPhases[i], tremoloSine);
 
-        chunk[i] = (organ + brassMix * (brassGain * brass[i] - organ)) * tremolo;
+        const Floats drawbars = drawbarGain * (bar16 * s16 + bar8 * s8 + bar4 * s4 + bar2 * s2);
+        const Floats gain = 1.0f - tremoloDepth * (0.5f + 0.5f * tremoloSine);
+        chunk[i] = (drawbars + brassMix * (brassGain * brass[i] - drawbars)) * gain;
     }
 
-    std::copy_n (chunk, numSamples, out);
+    // Each voice's state and samples back.
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        source.brassFilter.ic1eq = ic1[v];
+        source.brassFilter.ic2eq = ic2[v];
+        source.organPhase = organ[v];
+        source.tremoloPhase = tremolo[v];
+        source.brassSawPhase1 = saw1[v];
+        source.brassSawPhase2 = saw2[v];
+        source.brassLevel = level[v];
+        source.brassAttacking = attacking[v] != 0;
+        source.droop = droop[v];
+        dsp::flushTinyToZero (source.droop);
 
-    dsp::flushTinyToZero (droop);
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v];
+        std::copy_n (samples, numSamples, outs[v]);
+    }
+}
+
+void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    OrganSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

@@ -31,6 +31,13 @@ struct OrganSource
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
+    // render() for up to bankSize voices' organs at once, one in each SIMD lane: the same samples
+    // as rendering them one after another. Each voice has its frequencies and output; the
+    // velocities are not used; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (OrganSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+
     // Brass filter cutoff as a multiple of the note frequency for a given brass level.
     static float brassCutoffRatio (float level) noexcept;
 };
