@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/SynthVoice.h"
+#include "SourcesIITestRig.h"
 
 using namespace enginetest;
 
@@ -192,4 +193,22 @@ TEST (Sources, veryHighNotesStayBoundedAndFinite)
                 ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 4.0f) << "source " << (int) type << " at " << hz;
         }
     }
+}
+
+// Saucers rendered together in the lanes of a bank sound exactly as each rendered alone.
+TEST (SaucerSource, aBankOfVoicesSoundsAsEachVoiceAlone)
+{
+    sources2test::SourceRig rig;
+    rig[SmoothedParam::saucerFm] = 0.4f;
+    rig[SmoothedParam::saucerRing] = 0.3f;
+    rig[SmoothedParam::saucerSweepRate] = 0.7f;
+    rig[SmoothedParam::saucerSweepDepth] = 5.0f;
+    rig[SmoothedParam::saucerRatio] = 1.5f;
+    sources2test::expectBanksSoundAsVoicesAlone<SaucerSource> (rig, [] (int v)
+    {
+        SaucerSource saucer;
+        saucer.start();
+        saucer.sweepPhase = 0.05f * (float) v; // each voice at another point of its sweep
+        return saucer;
+    });
 }

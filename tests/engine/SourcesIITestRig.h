@@ -96,17 +96,17 @@ namespace sources2test
     }
 
     // Renders a full bank and a part-filled one of a source that renders voices in SIMD lanes,
-    // each voice with its own seed, gliding note and velocity, and the same voices one at a time;
-    // expects the same samples from both, and voices that sound and differ.
-    template <typename Source>
-    void expectBanksSoundAsVoicesAlone (SourceRig& rig)
+    // each voice made by makeVoice (v) and with its own gliding note and velocity, and the same
+    // voices one at a time; expects the same samples from both, and voices that sound and differ.
+    template <typename Source, typename MakeVoice>
+    void expectBanksSoundAsVoicesAlone (SourceRig& rig, MakeVoice&& makeVoice)
     {
         constexpr int numVoices = Source::bankSize + 3;
         std::vector<Source> banked, alone;
         std::vector<float> notes, velocities;
         for (int v = 0; v < numVoices; ++v)
         {
-            banked.push_back (startedSource<Source> (0x07F6E5D4u + 977u * (std::uint32_t) v));
+            banked.push_back (makeVoice (v));
             notes.push_back (55.0f * std::pow (1.26f, (float) v));
             velocities.push_back (0.1f + 0.08f * (float) v);
         }
@@ -153,6 +153,13 @@ namespace sources2test
             EXPECT_GT (test::rms (bankOut[v].data(), numSamples), 0.01) << "voice " << v;
         }
         EXPECT_NE (bankOut[0], bankOut[1]);
+    }
+
+    // The same, each voice with a generator seed of its own.
+    template <typename Source>
+    void expectBanksSoundAsVoicesAlone (SourceRig& rig)
+    {
+        expectBanksSoundAsVoicesAlone<Source> (rig, [] (int v) { return startedSource<Source> (0x07F6E5D4u + 977u * (std::uint32_t) v); });
     }
 
     // The cutoff a state-variable filter is tuned to, read back from its coefficient.

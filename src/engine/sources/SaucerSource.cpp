@@ -28,10 +28,19 @@ void SaucerSource::start() noexcept
     wobblePhase = 0.0f;
 }
 
-DSP_HOT_LOOP void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const float* const* frequencies, float* const* outs,
+                                            const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
 {
+    using namespace dsp::lanes;
+
+    numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
+        return;
+
     const auto& params = *inputs.params;
     const float sampleRate = static_cast<float> (inputs.sampleRate);
+    const float samplePeriod = 1.0f / sampleRate;
 
     const float ratio = params[SmoothedParam::saucerRatio];
     const float index = params[SmoothedParam::saucerFm] * maxModulationIndex;
@@ -39,44 +48,76 @@ DSP_HOT_LOOP void SaucerSource::render (const float* frequencies, float* out, in
     const float sweepIncrement = params[SmoothedParam::saucerSweepRate] / sampleRate;
     const float sweepRangeOctaves = (inputs.sweep * controllerSweepSemitones + params[SmoothedParam::saucerSweepDepth]) / 12.0f;
     const float wobbleIncrement = wobbleHz / sampleRate;
-    numSamples = chunkLength (numSamples);
 
-    // The swept frequencies first, so their exponentials run in one vectorised loop.
-    float swept[maxRenderChunk];
-    dsp::rampPhases (sweepPhase, sweepIncrement, swept, numSamples);
-    for (int i = 0; i < numSamples; ++i)
+    // Each voice's swept frequencies (their exponentials in one vectorised loop per voice) and
+    // state into its lane; lanes without a voice run on zeros.
+    Floats carrier {}, modulator {}, ringOsc {}, wobble {};
+    Floats swept[maxRenderChunk] {};
+
+    for (int v = 0; v < count; ++v)
     {
-        const float triangle = std::abs (dsp::fraction (swept[i]) - 0.5f) * 4.0f - 1.0f;
-        swept[i] = frequencies[i] * dsp::fastExp2 (triangle * sweepRangeOctaves);
+        auto& source = *sources[v];
+        float sweep[maxRenderChunk];
+        dsp::rampPhases (source.sweepPhase, sweepIncrement, sweep, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float triangle = std::abs (dsp::fraction (sweep[i]) - 0.5f) * 4.0f - 1.0f;
+            sweep[i] = frequencies[v][i] * dsp::fastExp2 (triangle * sweepRangeOctaves);
+        }
+        for (int i = 0; i < numSamples; ++i)
+            swept[i][v] = sweep[i];
+
+        carrier[v] = source.carrierPhase;
+        modulator[v] = source.modulatorPhase;
+        ringOsc[v] = source.ringPhase;
+        wobble[v] = source.wobblePhase;
     }
 
-    // The four oscillators' phases (all advance before they are read).
-    float wobble[maxRenderChunk], carrier[maxRenderChunk], modulator[maxRenderChunk], ringOsc[maxRenderChunk];
-    float carrierSteps[maxRenderChunk], modulatorSteps[maxRenderChunk], ringSteps[maxRenderChunk];
+    // The four oscillators, every voice at once: the modulator bends the carrier's phase.
+    Floats chunk[maxRenderChunk];
+    const Floats wobbleStep = Floats {} + wobbleIncrement;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        carrierSteps[i] = dsp::phaseIncrement (swept[i], sampleRate);
-        modulatorSteps[i] = dsp::phaseIncrement (ratio * swept[i], sampleRate);
-        ringSteps[i] = dsp::phaseIncrement (ringDetune * ratio * swept[i], sampleRate);
+        const Floats f = swept[i];
+        Floats carrierStep, modulatorStep, ringStep;
+        limitIncrement (f * samplePeriod, carrierStep);
+        limitIncrement (ratio * f * samplePeriod, modulatorStep);
+        limitIncrement (ringDetune * ratio * f * samplePeriod, ringStep);
+
+        advancePhase (wobble, wobbleStep);
+        advancePhase (carrier, carrierStep);
+        advancePhase (modulator, modulatorStep);
+        advancePhase (ringOsc, ringStep);
+
+        Floats wobbleSine, modulatorSine, ringSine, c;
+        fastSine (wobble, wobbleSine);
+        fastSine (modulator, modulatorSine);
+        fastSine (ringOsc, ringSine);
+        const Floats indexNow = (wobbleDepth * wobbleSine + 1.0f) * index;
+        fastSine (carrier + modulatorSine * indexNow / dsp::twoPi, c);
+
+        chunk[i] = outputGain * (c + ring * (ringGain * ringSine * c - c));
     }
 
-    dsp::rampPhases (wobblePhase, wobbleIncrement, wobble, numSamples);
-    dsp::runPhases (carrierPhase, carrierSteps, carrier, numSamples);
-    dsp::runPhases (modulatorPhase, modulatorSteps, modulator, numSamples);
-    dsp::runPhases (ringPhase, ringSteps, ringOsc, numSamples);
-
-    // Then their sines in vectorised passes: the modulator bends the carrier's phase.
-    float chunk[maxRenderChunk];
-
-    for (int i = 0; i < numSamples; ++i)
+    // Each voice's state and samples back.
+    for (int v = 0; v < count; ++v)
     {
-        const float indexNow = (wobbleDepth * dsp::fastSine (wobble[i]) + 1.0f) * index;
-        const float c = dsp::fastSine (carrier[i] + dsp::fastSine (modulator[i]) * indexNow / dsp::twoPi);
-        const float r = dsp::fastSine (ringOsc[i]);
+        auto& source = *sources[v];
+        source.carrierPhase = carrier[v];
+        source.modulatorPhase = modulator[v];
+        source.ringPhase = ringOsc[v];
+        source.wobblePhase = wobble[v];
 
-        chunk[i] = outputGain * (c + ring * (ringGain * r * c - c));
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v];
+        std::copy_n (samples, numSamples, outs[v]);
     }
+}
 
-    std::copy_n (chunk, numSamples, out);
+void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    SaucerSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

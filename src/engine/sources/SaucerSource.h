@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
 // The flying saucer: a phase-modulated sine pair swept up and down by a triangle, with a
@@ -18,4 +19,11 @@ struct SaucerSource
     void restart() noexcept {}
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+    // render() for up to bankSize voices' saucers at once, one in each SIMD lane: the same
+    // samples as rendering them one after another. Each voice has its frequencies and output;
+    // the velocities are not used; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (SaucerSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
 };
