@@ -409,6 +409,17 @@ namespace dsp
         using Ints = std::int32_t __attribute__ ((vector_size (width * sizeof (std::int32_t))));
         using Uints = std::uint32_t __attribute__ ((vector_size (width * sizeof (std::uint32_t))));
 
+        // Whether any lane of a mask is set.
+        DSP_INSIDE_HOT_LOOP bool anyLane (const Ints& mask) noexcept
+        {
+            std::uint64_t words[sizeof (Ints) / sizeof (std::uint64_t)];
+            std::memcpy (words, &mask, sizeof (words));
+            std::uint64_t any = 0;
+            for (const auto w : words)
+                any |= w;
+            return any != 0;
+        }
+
         // One xorshift32 step in every lane, and the noise drawn from it (see the scalar versions).
         DSP_INSIDE_HOT_LOOP void xorshift32 (Uints& x) noexcept
         {

@@ -220,6 +220,7 @@ DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count,
         switch (side == 0 ? first.chunkSides.a : first.chunkSides.b)
         {
             case SourceType::FlyingSaucer: renderBanksOf (&SynthVoice::saucer, voices, count, side, inputs); break;
+            case SourceType::Bleeps:       renderBanksOf (&SynthVoice::bleeps, voices, count, side, inputs); break;
             case SourceType::HorrorOrgan: renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
             case SourceType::Atmosphere:  renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
             default: break;
@@ -540,7 +541,7 @@ void SynthVoice::renderSources (int numSamples, const SmoothedParamSet& params,
 
 bool SynthVoice::rendersInBanks (SourceType type) noexcept
 {
-    return type == SourceType::FlyingSaucer || type == SourceType::HorrorOrgan || type == SourceType::Atmosphere;
+    return type != SourceType::Theremin && type != SourceType::VozavivRoar;
 }
 
 void SynthVoice::mixSides() noexcept

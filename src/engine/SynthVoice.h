@@ -56,7 +56,7 @@ public:
     void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
     // ...then the sources that render several voices at once, eight in the lanes of SIMD registers
-    // (the saucer, the organ and the atmosphere), for all the begun voices, which completes their source signal...
+    // (all but the theremin and the roar), for all the begun voices, which completes their source signal...
     static void renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     // ...then the filter and the amplifier of one or two voices, adding into out in the order

@@ -212,3 +212,15 @@ TEST (SaucerSource, aBankOfVoicesSoundsAsEachVoiceAlone)
         return saucer;
     });
 }
+
+// Bleeps rendered together in the lanes of a bank sound exactly as each rendered alone, each
+// voice stepping to its own random pitches.
+TEST (BleepSource, aBankOfVoicesSoundsAsEachVoiceAlone)
+{
+    sources2test::SourceRig rig;
+    rig[SmoothedParam::bleepRate] = 9.0f;
+    rig[SmoothedParam::bleepRange] = 12.0f;
+    rig[SmoothedParam::bleepGate] = 0.5f;
+    rig[SmoothedParam::bleepNoise] = 0.3f;
+    sources2test::expectBanksSoundAsVoicesAlone<BleepSource> (rig);
+}

@@ -33,65 +33,122 @@ void BleepSource::restart() noexcept
     sweepPhase = 0.0f;
 }
 
-void BleepSource::newStep (float rangeSemitones, float gateLength) noexcept
+float BleepSource::stepRatio (std::uint32_t& generator, float rangeSemitones) noexcept
 {
     const float semitones = std::round (dsp::unipolarNoise (generator) * rangeSemitones);
-    pitchRatio = std::exp2 (semitones / 12.0f);
-    gateCounter = gateLength;
+    return dsp::fastExp2 (semitones / 12.0f);
 }
 
-DSP_HOT_LOOP void BleepSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const float* const* frequencies, float* const* outs,
+                                           const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
 {
+    using namespace dsp::lanes;
+
+    numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
+        return;
+
     const auto& params = *inputs.params;
     const float sampleRate = static_cast<float> (inputs.sampleRate);
+    const float samplePeriod = 1.0f / sampleRate;
 
     const float rate = params[SmoothedParam::bleepRate];
     const float noiseAmount = params[SmoothedParam::bleepNoise];
     const float stepIncrement = rate / sampleRate;
     const float gateLength = params[SmoothedParam::bleepGate] * sampleRate / rate;
     const float rangeSemitones = inputs.sweep * controllerSweepSemitones + params[SmoothedParam::bleepRange];
-    const float gateCoefficient = 1.0f - gateDecay.get (gateSeconds, sampleRate);
-
-    sweepPhase = dsp::fraction (sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
-    noiseFilter.setCutoff (noiseTopHz * std::exp2 (-noiseFallOctaves * sweepPhase), sampleRate, noiseFilterK);
-
+    const float gateCoefficient = 1.0f - sources[0]->gateDecay.get (gateSeconds, sampleRate);
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
-    numSamples = chunkLength (numSamples);
 
-    // Everything but the tone's sine, one sample after another; the filter as a local copy, which
-    // stays in registers.
-    float chunk[maxRenderChunk], tonePhases[maxRenderChunk], gates[maxRenderChunk];
-    auto filter = noiseFilter;
+    // Each voice's noise band pass (falling once every four steps) and state into its lane;
+    // lanes without a voice run on zeros.
+    Floats step {}, ratio {}, gateLeft {}, gate {}, tone {}, ic1 {}, ic2 {};
+    Uints noise {};
+    SvfCoefficients tuning;
+    Floats laneFrequencies[maxRenderChunk] {};
+
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        source.sweepPhase = dsp::fraction (source.sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
+        source.noiseFilter.setCutoff (noiseTopHz * dsp::fastExp2 (-noiseFallOctaves * source.sweepPhase), sampleRate, noiseFilterK);
+        tuning.setLane (v, source.noiseFilter);
+        ic1[v] = source.noiseFilter.ic1eq;
+        ic2[v] = source.noiseFilter.ic2eq;
+        step[v] = source.stepPhase;
+        ratio[v] = source.pitchRatio;
+        gateLeft[v] = source.gateCounter;
+        gate[v] = source.gateLevel;
+        tone[v] = source.tonePhase;
+        noise[v] = source.generator;
+
+        for (int i = 0; i < numSamples; ++i)
+            laneFrequencies[i][v] = frequencies[v][i];
+    }
+
+    // One sample after another, every voice at once; a voice due for a new step draws its pitch
+    // before the sample's noise.
+    Floats chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        stepPhase += stepIncrement;
-        if (stepPhase >= 1.0f)
+        step += stepIncrement;
+        const Ints due = step >= 1.0f;
+        if (anyLane (due))
         {
-            stepPhase -= std::floor (stepPhase);
-            newStep (rangeSemitones, gateLength);
+            for (int v = 0; v < bankSize; ++v)
+            {
+                if (due[v] == 0)
+                    continue;
+
+                step[v] -= std::floor (step[v]);
+                std::uint32_t generator = noise[v];
+                ratio[v] = stepRatio (generator, rangeSemitones);
+                noise[v] = generator;
+                gateLeft[v] = gateLength;
+            }
         }
 
-        float gateTarget = 0.0f;
-        if (gateCounter > 0.0f)
-        {
-            gateCounter -= 1.0f;
-            gateTarget = 1.0f;
-        }
-        gateLevel += (gateTarget - gateLevel) * gateCoefficient;
+        const Ints open = gateLeft > 0.0f;
+        gateLeft = open ? gateLeft - 1.0f : gateLeft;
+        const Floats gateTarget = open ? Floats {} + 1.0f : Floats {};
+        gate += (gateTarget - gate) * gateCoefficient;
 
-        dsp::advancePhase (tonePhase, dsp::phaseIncrement (frequencies[i] * pitchRatio, sampleRate));
-        tonePhases[i] = tonePhase;
-        gates[i] = gateLevel;
-        chunk[i] = filter.process (dsp::bipolarNoise (generator) * noiseDrawGain).band * noiseGain;
+        Floats toneStep, toneSine, drawn;
+        limitIncrement (laneFrequencies[i] * ratio * samplePeriod, toneStep);
+        advancePhase (tone, toneStep);
+        fastSine (tone, toneSine);
+
+        bipolarNoise (noise, drawn);
+        const Floats noiseOut = dsp::Svf::stepWith (tuning, drawn * noiseDrawGain, ic1, ic2).band * noiseGain;
+
+        chunk[i] = toneSine * gate * toneGain + noiseOut;
     }
 
-    noiseFilter = filter;
+    // Each voice's state and samples back.
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        source.noiseFilter.ic1eq = ic1[v];
+        source.noiseFilter.ic2eq = ic2[v];
+        source.stepPhase = step[v];
+        source.pitchRatio = ratio[v];
+        source.gateCounter = gateLeft[v];
+        source.gateLevel = gate[v];
+        source.tonePhase = tone[v];
+        source.generator = noise[v];
 
-    // The gated tone in one vectorised pass.
-    for (int i = 0; i < numSamples; ++i)
-        chunk[i] = dsp::fastSine (tonePhases[i]) * gates[i] * toneGain + chunk[i];
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v];
+        std::copy_n (samples, numSamples, outs[v]);
+    }
+}
 
-    std::copy_n (chunk, numSamples, out);
+void BleepSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    BleepSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

@@ -30,6 +30,14 @@ struct BleepSource
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
+    // render() for up to bankSize voices' bleeps at once, one in each SIMD lane: the same samples
+    // as rendering them one after another. Each voice has its frequencies and output; the
+    // velocities are not used; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (BleepSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+
 private:
-    void newStep (float rangeSemitones, float gateLength) noexcept;
+    // The pitch ratio of a new step: a whole number of semitones drawn within the range.
+    static float stepRatio (std::uint32_t& generator, float rangeSemitones) noexcept;
 };
