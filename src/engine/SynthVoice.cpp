@@ -100,6 +100,12 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
 
     const double pitchEnvSeconds = settings.pitchEnvTimeMs * 0.001 / pitchEnvTimeConstants;
     pitchEnvelopeCoefficient = static_cast<float> (dsp::decayPerStepInDouble (pitchEnvSeconds, sampleRate));
+
+    for (size_t k = 0; k < glideRetainPowers.size(); ++k)
+    {
+        glideRetainPowers[k] = static_cast<float> (std::pow (1.0 - (double) glideCoefficient, (double) k));
+        pitchEnvelopePowers[k] = static_cast<float> (std::pow ((double) pitchEnvelopeCoefficient, (double) k));
+    }
 }
 
 //==============================================================================
@@ -221,6 +227,7 @@ DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count,
         {
             case SourceType::FlyingSaucer: renderBanksOf (&SynthVoice::saucer, voices, count, side, inputs); break;
             case SourceType::Bleeps:       renderBanksOf (&SynthVoice::bleeps, voices, count, side, inputs); break;
+            case SourceType::VozavivRoar:  renderBanksOf (&SynthVoice::vozaviv, voices, count, side, inputs); break;
             case SourceType::HorrorOrgan: renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
             case SourceType::Atmosphere:  renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
             default: break;
@@ -449,8 +456,9 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     if (numSamples > 0)
         vibratoPhase = vibratoPhases[numSamples - 1];
 
-    // The delay ramp, the glide and the pitch envelope step one sample after another, but once
-    // settled they would only add zeros and are skipped.
+    // The delay ramp, the glide and the pitch envelope in closed form, from the powers of their
+    // coefficients: the glide's sample k is target + (pitch - target) (1 - c)^k, the envelope's
+    // level l^k. Once settled they would only add zeros and are skipped.
     if (vibratoDelayRamp >= 1.0f)
     {
         std::fill_n (ramps, numSamples, 1.0f);
@@ -458,26 +466,27 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            ramps[i] = vibratoDelayRamp = std::min (1.0f, vibratoDelayRamp + vibratoDelayStep);
+            ramps[i] = std::min (1.0f, vibratoDelayRamp + static_cast<float> (i + 1) * vibratoDelayStep);
+        if (numSamples > 0)
+            vibratoDelayRamp = ramps[numSamples - 1];
     }
 
-    if (currentPitch != targetPitch || (pitchEnvelopeLevel != 0.0f && pitchEnvAmount != 0.0f))
+    if (numSamples > 0 && (currentPitch != targetPitch || (pitchEnvelopeLevel != 0.0f && pitchEnvAmount != 0.0f)))
     {
+        const float distance = currentPitch - targetPitch;
+        const float envelope = pitchEnvAmount * pitchEnvelopeLevel;
         for (int i = 0; i < numSamples; ++i)
-        {
-            currentPitch += (targetPitch - currentPitch) * glideCoefficient;
-            octaves[i] = currentPitch + pitchEnvAmount * pitchEnvelopeLevel;
-            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
-        }
+            octaves[i] = (targetPitch + distance * glideRetainPowers[(size_t) i + 1]) + envelope * pitchEnvelopePowers[(size_t) i];
+
+        currentPitch = targetPitch + distance * glideRetainPowers[(size_t) numSamples];
     }
     else
     {
         std::fill_n (octaves, numSamples, currentPitch);
-
-        // An envelope with no amount is not heard, but runs down all the same.
-        for (int i = 0; i < numSamples && pitchEnvelopeLevel != 0.0f; ++i)
-            pitchEnvelopeLevel *= pitchEnvelopeCoefficient;
     }
+
+    // An envelope with no amount is not heard, but runs down all the same.
+    pitchEnvelopeLevel *= pitchEnvelopePowers[(size_t) numSamples];
 
     // Far below a millionth of a semitone the envelope has ended.
     if (pitchEnvelopeLevel < 1.0e-9f)
@@ -541,7 +550,7 @@ void SynthVoice::renderSources (int numSamples, const SmoothedParamSet& params,
 
 bool SynthVoice::rendersInBanks (SourceType type) noexcept
 {
-    return type != SourceType::Theremin && type != SourceType::VozavivRoar;
+    return type != SourceType::Theremin;
 }
 
 void SynthVoice::mixSides() noexcept

@@ -56,7 +56,7 @@ public:
     void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
     // ...then the sources that render several voices at once, eight in the lanes of SIMD registers
-    // (all but the theremin and the roar), for all the begun voices, which completes their source signal...
+    // (all but the theremin), for all the begun voices, which completes their source signal...
     static void renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     // ...then the filter and the amplifier of one or two voices, adding into out in the order
@@ -147,6 +147,8 @@ private:
     float vibratoDelayStep = 1.0f;
     float pitchEnvelopeLevel = 0.0f;
     float pitchEnvelopeCoefficient = 0.0f;
+    // (1 - glide coefficient)^k and (pitch envelope coefficient)^k for k = 0..maxChunk.
+    std::array<float, maxChunk + 1> glideRetainPowers {}, pitchEnvelopePowers {};
     PitchDrift drift;
     juce::ADSR ampEnvelope;
     juce::ADSR filterEnvelope;

@@ -50,28 +50,12 @@ std::array<float, VozavivSource::numFormants> VozavivSource::formantsForMouth (f
     return result;
 }
 
-DSP_HOT_LOOP void VozavivSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+void VozavivSource::dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept
 {
-    const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
-
-    const auto formantHz = formantsForMouth (params[SmoothedParam::vozavivVowel] + sweepMouthOpening * inputs.sweep);
-    for (size_t j = 0; j < formants.size(); ++j)
-        formants[j].setCutoff (formantHz[j], sr, formantK);
-
     const double dropCoefficient = dropDecay.get (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
-    const float gritCoefficient = 1.0f - gritDecay.get (gritSmoothingSeconds, sr);
+    const float dropSemitones = (*inputs.params)[SmoothedParam::vozavivDrop];
 
-    const float grit = params[SmoothedParam::vozavivGrit];
-    const float sawGain = 1.0f - 0.5f * grit;
-    const float noiseGain = 0.6f * grit + 0.25f;
-    const float growlDepth = 0.6f * grit;
-    const float dropSemitones = params[SmoothedParam::vozavivDrop];
-    const float sub = params[SmoothedParam::vozavivSub];
-    const float growlStepSamples = sr / growlStepsPerSecond;
-    numSamples = chunkLength (numSamples);
-
-    // The dropping frequencies first, so their exponentials run in one vectorised loop.
     if (dropCoefficient != dropPowersOf)
     {
         dropPowersOf = dropCoefficient;
@@ -80,60 +64,149 @@ DSP_HOT_LOOP void VozavivSource::render (const float* frequencies, float* out, i
             p = power *= dropCoefficient;
     }
 
+    // The levels in closed form, then their exponentials in one vectorised loop.
     const double stillToDrop = 1.0 - dropLevel;
-    float dropped[maxRenderChunk];
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) i]) / 12.0f;
     if (numSamples > 0)
         dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) numSamples - 1];
+
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
+}
 
-    // Everything but the sub octave's sine, one sample after another; the filters as a local
-    // copy, which stays in registers.
-    auto filters = formants;
-    float chunk[maxRenderChunk], subPhases[maxRenderChunk], growl[maxRenderChunk];
+DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, const float* const* frequencies, float* const* outs,
+                                             const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+{
+    using namespace dsp::lanes;
+
+    numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
+        return;
+
+    const auto& params = *inputs.params;
+    const float sr = static_cast<float> (inputs.sampleRate);
+    const float samplePeriod = 1.0f / sr;
+
+    const auto formantHz = formantsForMouth (params[SmoothedParam::vozavivVowel] + sweepMouthOpening * inputs.sweep);
+    const float gritCoefficient = 1.0f - sources[0]->gritDecay.get (gritSmoothingSeconds, sr);
+
+    const float grit = params[SmoothedParam::vozavivGrit];
+    const float sawGain = 1.0f - 0.5f * grit;
+    const float noiseGain = 0.6f * grit + 0.25f;
+    const float growlDepth = 0.6f * grit;
+    const float sub = params[SmoothedParam::vozavivSub];
+    const float growlStepSamples = sr / growlStepsPerSecond;
+
+    // Each voice's dropping frequencies and state into its lane; lanes without a voice run on zeros.
+    Floats saw {}, subPhase {}, gritLevel {}, gritTarget {};
+    Ints gritHold {};
+    Uints noise {};
+    SvfCoefficients tunings[numFormants];
+    Floats ic1[numFormants] {}, ic2[numFormants] {};
+    Floats laneFrequencies[maxRenderChunk] {};
+
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        for (size_t j = 0; j < numFormants; ++j)
+        {
+            source.formants[j].setCutoff (formantHz[j], sr, formantK);
+            tunings[j].setLane (v, source.formants[j]);
+            ic1[j][v] = source.formants[j].ic1eq;
+            ic2[j][v] = source.formants[j].ic2eq;
+        }
+
+        float dropped[maxRenderChunk];
+        source.dropFrequencies (frequencies[v], dropped, numSamples, inputs);
+        for (int i = 0; i < numSamples; ++i)
+            laneFrequencies[i][v] = dropped[i];
+
+        saw[v] = source.sawPhase;
+        subPhase[v] = source.subPhase;
+        gritLevel[v] = source.gritLevel;
+        gritTarget[v] = source.gritTarget;
+        gritHold[v] = source.gritHold;
+        noise[v] = source.generator;
+    }
+
+    // The saw, the noise, the growl and the formants, one sample after another, every voice at once.
+    Floats chunk[maxRenderChunk], subPhases[maxRenderChunk], growl[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float frequency = dropped[i];
-
-        const float dt = dsp::phaseIncrement (frequency, sr);
-        const float saw = dsp::blepSaw (sawPhase, dt);
-
-        dsp::advancePhase (subPhase, 0.5f * dt);
+        Floats dt, sawOut {}, drawn;
+        limitIncrement (laneFrequencies[i] * samplePeriod, dt);
+        addBlepSaw (saw, dt, sawOut);
+        advancePhase (subPhase, 0.5f * dt);
         subPhases[i] = subPhase;
 
-        const float noise = dsp::bipolarNoise (generator);
+        bipolarNoise (noise, drawn);
 
-        // Growl: a new random amplitude every 12.5 to 37.5 ms, smoothed over 6 ms.
-        if (gritHold < 2)
+        // Growl: a new random amplitude every 12.5 to 37.5 ms, smoothed over 6 ms; a voice due
+        // for one draws it after the sample's noise.
+        const Ints due = gritHold < 2;
+        gritHold -= 1;
+        if (anyLane (due))
         {
-            gritTarget = dsp::unipolarNoise (generator);
-            const float holdScale = dsp::bipolarNoise (generator) * 0.5f + 1.0f;
-            gritHold = std::max (1, static_cast<int> (holdScale * growlStepSamples));
-        }
-        else
-        {
-            --gritHold;
+            for (int v = 0; v < bankSize; ++v)
+            {
+                if (due[v] == 0)
+                    continue;
+
+                std::uint32_t generator = noise[v];
+                gritTarget[v] = dsp::unipolarNoise (generator);
+                const float holdScale = dsp::bipolarNoise (generator) * 0.5f + 1.0f;
+                gritHold[v] = std::max (1, static_cast<int> (holdScale * growlStepSamples));
+                noise[v] = generator;
+            }
         }
         gritLevel += (gritTarget - gritLevel) * gritCoefficient;
 
-        const float x = saw * sawGain + noise * noiseGain;
+        const Floats x = sawOut * sawGain + drawn * noiseGain;
 
-        float vowel = 0.0f;
-        for (size_t j = 0; j < filters.size(); ++j)
-            vowel += formantMix[j] * filters[j].process (x).band * formantK;
+        Floats vowel {};
+        for (size_t j = 0; j < numFormants; ++j)
+            vowel += formantMix[j] * dsp::Svf::stepWith (tunings[j], x, ic1[j], ic2[j]).band * formantK;
 
-        chunk[i] = formantGain * vowel + rawSawGain * saw;
+        chunk[i] = formantGain * vowel + rawSawGain * sawOut;
         growl[i] = 1.0f - growlDepth * gritLevel;
     }
 
-    formants = filters;
-
-    // The sub octave in one vectorised pass, then the growl.
+    // The sub octave, then the growl.
     for (int i = 0; i < numSamples; ++i)
-        chunk[i] = (chunk[i] + subGain * sub * dsp::fastSine (subPhases[i])) * growl[i];
+    {
+        Floats subSine;
+        fastSine (subPhases[i], subSine);
+        chunk[i] = (chunk[i] + subGain * sub * subSine) * growl[i];
+    }
 
-    std::copy_n (chunk, numSamples, out);
+    // Each voice's state and samples back.
+    for (int v = 0; v < count; ++v)
+    {
+        auto& source = *sources[v];
+        for (size_t j = 0; j < numFormants; ++j)
+        {
+            source.formants[j].ic1eq = ic1[j][v];
+            source.formants[j].ic2eq = ic2[j][v];
+        }
+        source.sawPhase = saw[v];
+        source.subPhase = subPhase[v];
+        source.gritLevel = gritLevel[v];
+        source.gritTarget = gritTarget[v];
+        source.gritHold = gritHold[v];
+        source.generator = noise[v];
+
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v];
+        std::copy_n (samples, numSamples, outs[v]);
+    }
+}
+
+void VozavivSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    VozavivSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

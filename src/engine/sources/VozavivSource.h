@@ -46,6 +46,17 @@ struct VozavivSource
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
+    // render() for up to bankSize voices' roars at once, one in each SIMD lane: the same samples
+    // as rendering them one after another. Each voice has its frequencies and output; the
+    // velocities are not used; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (VozavivSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+
     // Formant frequencies (Hz) for a mouth position of 0 (closed) to 1 (open).
     static std::array<float, numFormants> formantsForMouth (float mouth) noexcept;
+
+private:
+    // The chunk's frequencies lowered by the pitch drop, which moves on.
+    void dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept;
 };
