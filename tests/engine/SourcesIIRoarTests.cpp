@@ -179,3 +179,12 @@ TEST (SourcesIIRoar, gritGrowlsTheAmplitudeAndNoGritHoldsItSteady)
     EXPECT_LT (steady, 0.03);
     EXPECT_GT (growling, 0.12);
 }
+
+// Roars rendered together in the lanes of a bank sound exactly as each rendered alone, each voice
+// with its own growl and pitch drop.
+TEST (SourcesIIRoar, aBankOfVoicesSoundsAsEachVoiceAlone)
+{
+    SourceRig rig;
+    rig[P::vozavivGrit] = 0.8f;
+    expectBanksSoundAsVoicesAlone<VozavivSource> (rig);
+}
