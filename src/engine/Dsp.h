@@ -451,18 +451,24 @@ namespace dsp
             phase = phase >= 1.0f ? phase - 1.0f : phase;
         }
 
-        // Adds blepSaw's sample in every lane to sum; both sides of the correction are worked out
-        // and one is kept.
+        // polyBlep in every lane; both sides of the correction are worked out and one is kept.
+        DSP_INSIDE_HOT_LOOP void polyBlep (const Floats& t, const Floats& dt, Floats& correction) noexcept
+        {
+            const Floats rising = t / dt;
+            const Floats falling = (t - 1.0f) / dt;
+            correction = t < dt ? rising + rising - rising * rising - 1.0f
+                       : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
+                       : Floats {};
+        }
+
+        // Adds blepSaw's sample in every lane to sum.
         DSP_INSIDE_HOT_LOOP void addBlepSaw (Floats& phase, const Floats& dt, Floats& sum) noexcept
         {
             const Floats t = phase;
             advancePhase (phase, dt);
 
-            const Floats rising = t / dt;
-            const Floats falling = (t - 1.0f) / dt;
-            const Floats correction = t < dt ? rising + rising - rising * rising - 1.0f
-                                    : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
-                                    : Floats {};
+            Floats correction;
+            polyBlep (t, dt, correction);
             sum += t + t - 1.0f - correction;
         }
 

@@ -207,7 +207,7 @@ DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet
     chunkSamples = std::clamp (numSamples, 0, maxChunk);
 
     renderPitch (chunkFrequencies, chunkSamples, params, modulation);
-    renderSources (chunkSamples, params, settings, modulation);
+    planSources (params, settings);
     tuneFilter (chunkSamples, params, modulation);
 }
 
@@ -225,24 +225,22 @@ DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count,
     {
         switch (side == 0 ? first.chunkSides.a : first.chunkSides.b)
         {
+            case SourceType::Theremin:     renderBanksOf (&SynthVoice::theremin, voices, count, side, inputs); break;
             case SourceType::FlyingSaucer: renderBanksOf (&SynthVoice::saucer, voices, count, side, inputs); break;
             case SourceType::Bleeps:       renderBanksOf (&SynthVoice::bleeps, voices, count, side, inputs); break;
             case SourceType::VozavivRoar:  renderBanksOf (&SynthVoice::vozaviv, voices, count, side, inputs); break;
-            case SourceType::HorrorOrgan: renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
-            case SourceType::Atmosphere:  renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
-            default: break;
+            case SourceType::HorrorOrgan:  renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
+            case SourceType::Atmosphere:   renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
+            default:
+                for (int k = 0; k < count; ++k) // an unknown source is silent
+                    if (auto* out = voices[k]->pendingSides[(size_t) side])
+                        std::fill_n (out, voices[k]->chunkSamples, 0.0f);
+                break;
         }
     }
 
     for (int k = 0; k < count; ++k)
-    {
-        auto& voice = *voices[k];
-        if (voice.pendingSides[0] != nullptr || voice.pendingSides[1] != nullptr)
-        {
-            voice.pendingSides = {};
-            voice.mixSides();
-        }
-    }
+        voices[k]->mixSides();
 }
 
 template <typename Source>
@@ -523,34 +521,12 @@ SynthVoice::MorphSides SynthVoice::morphSides (const SmoothedParamSet& params, c
     return sides;
 }
 
-void SynthVoice::renderSources (int numSamples, const SmoothedParamSet& params,
-                                const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+void SynthVoice::planSources (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept
 {
-    const SourceInputs inputs { &params, &settings, sampleRate, velocity, modulation.sweep };
     chunkSides = morphSides (params, settings);
-    pendingSides = {};
 
-    // Sources that render several voices at once are left to renderBanks.
-    const auto renderSide = [&] (int side, SourceType type, float* out)
-    {
-        if (rendersInBanks (type))
-            pendingSides[(size_t) side] = out;
-        else
-            renderSource (type, chunkFrequencies, out, numSamples, inputs);
-    };
-
-    if (chunkSides.renderA)
-        renderSide (0, chunkSides.a, chunkSource);
-    if (chunkSides.renderB)
-        renderSide (1, chunkSides.b, chunkSideB);
-
-    if (pendingSides[0] == nullptr && pendingSides[1] == nullptr)
-        mixSides();
-}
-
-bool SynthVoice::rendersInBanks (SourceType type) noexcept
-{
-    return type != SourceType::Theremin;
+    // The sources render several voices at once, in renderBanks: here only where each side goes.
+    pendingSides = { chunkSides.renderA ? chunkSource : nullptr, chunkSides.renderB ? chunkSideB : nullptr };
 }
 
 void SynthVoice::mixSides() noexcept

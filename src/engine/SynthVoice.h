@@ -52,11 +52,11 @@ public:
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
     // render() in stages, so the pool can take several voices through each stage at once. First
-    // the pitch, the sources (but the atmosphere) and the filter tuning of an active voice's chunk...
+    // the pitch and the filter tuning of an active voice's chunk...
     void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
-    // ...then the sources that render several voices at once, eight in the lanes of SIMD registers
-    // (all but the theremin), for all the begun voices, which completes their source signal...
+    // ...then the sources of all the begun voices, eight voices at a time in the lanes of SIMD
+    // registers, which completes their source signal...
     static void renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
     // ...then the filter and the amplifier of one or two voices, adding into out in the order
@@ -119,11 +119,10 @@ private:
     };
     static MorphSides morphSides (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept;
 
-    DSP_INSIDE_HOT_LOOP void renderSources (int numSamples, const SmoothedParamSet& params,
-                        const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+    // The chunk's sides and where each is to be written.
+    void planSources (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept;
     // The heard sides summed with their gains into chunkSource, once both are rendered.
     DSP_INSIDE_HOT_LOOP void mixSides() noexcept;
-    static bool rendersInBanks (SourceType type) noexcept;
     // One side's source, for every voice whose side waits for it, a bank at a time.
     template <typename Source>
     DSP_INSIDE_HOT_LOOP static void renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,

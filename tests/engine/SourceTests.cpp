@@ -224,3 +224,17 @@ TEST (BleepSource, aBankOfVoicesSoundsAsEachVoiceAlone)
     rig[SmoothedParam::bleepNoise] = 0.3f;
     sources2test::expectBanksSoundAsVoicesAlone<BleepSource> (rig);
 }
+
+// Theremins rendered together in the lanes of a bank sound exactly as each rendered alone.
+TEST (ThereminSource, aBankOfVoicesSoundsAsEachVoiceAlone)
+{
+    sources2test::SourceRig rig;
+    rig[SmoothedParam::thereminTone] = 0.6f;
+    sources2test::expectBanksSoundAsVoicesAlone<ThereminSource> (rig, [] (int v)
+    {
+        ThereminSource theremin;
+        theremin.start();
+        theremin.phase = 0.07f * (float) v;
+        return theremin;
+    });
+}

@@ -22,39 +22,68 @@ void ThereminSource::start() noexcept
     integrator = 0.0f;
 }
 
-DSP_HOT_LOOP void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, const float* const* frequencies, float* const* outs,
+                                              const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
 {
-    const float sampleRate = static_cast<float> (inputs.sampleRate);
-    const float tone = (*inputs.params)[SmoothedParam::thereminTone];
-    numSamples = chunkLength (numSamples);
+    using namespace dsp::lanes;
 
-    // The phase and the integrated square, one sample after another.
-    float phases[maxRenderChunk], triangles[maxRenderChunk];
+    numSamples = chunkLength (numSamples);
+    count = std::clamp (count, 0, bankSize);
+    if (numSamples <= 0 || count <= 0)
+        return;
+
+    const float samplePeriod = 1.0f / static_cast<float> (inputs.sampleRate);
+    const float tone = (*inputs.params)[SmoothedParam::thereminTone];
+
+    // Each voice's state into its lane; lanes without a voice run on zeros.
+    Floats phase {}, integrator {};
+    Floats laneFrequencies[maxRenderChunk] {};
+    for (int v = 0; v < count; ++v)
+    {
+        phase[v] = sources[v]->phase;
+        integrator[v] = sources[v]->integrator;
+        for (int i = 0; i < numSamples; ++i)
+            laneFrequencies[i][v] = frequencies[v][i];
+    }
+
+    // The phase, the integrated square and the aligned sine, one sample after another, every
+    // voice at once.
+    Floats chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float dt = dsp::phaseIncrement (frequencies[i], sampleRate);
-        const float p = phase;
+        Floats dt, rise, fall, sine;
+        limitIncrement (laneFrequencies[i] * samplePeriod, dt);
+        const Floats p = phase;
 
         // The phase half a cycle on (the phase stays in 0..1, so one subtraction wraps it).
-        const float opposite = p + 0.5f >= 1.0f ? p + 0.5f - 1.0f : p + 0.5f;
-        const float square = (p < 0.5f ? 1.0f : -1.0f)
-                             + dsp::polyBlep (p, dt)
-                             - dsp::polyBlep (opposite, dt);
+        const Floats ahead = p + 0.5f;
+        const Floats opposite = ahead >= 1.0f ? ahead - 1.0f : ahead;
+        polyBlep (p, dt, rise);
+        polyBlep (opposite, dt, fall);
+        const Floats square = (p < 0.5f ? Floats {} + 1.0f : Floats {} - 1.0f) + rise - fall;
         integrator = integrator * integratorLeak + triangleGain * dt * square;
-        dsp::advancePhase (phase, dt);
+        advancePhase (phase, dt);
 
-        phases[i] = p;
-        triangles[i] = integrator;
+        fastSine (p + sineAlignment, sine);
+        chunk[i] = sine + (integrator - sine) * tone;
     }
 
-    // Then the aligned sine, in one vectorised pass.
-    float chunk[maxRenderChunk];
-    for (int i = 0; i < numSamples; ++i)
+    // Each voice's state and samples back.
+    for (int v = 0; v < count; ++v)
     {
-        const float sine = dsp::fastSine (phases[i] + sineAlignment);
-        chunk[i] = sine + (triangles[i] - sine) * tone;
-    }
+        sources[v]->phase = phase[v];
+        sources[v]->integrator = integrator[v];
 
-    std::copy_n (chunk, numSamples, out);
+        float samples[maxRenderChunk];
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = chunk[i][v];
+        std::copy_n (samples, numSamples, outs[v]);
+    }
+}
+
+void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
+{
+    ThereminSource* const self = this;
+    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
 }

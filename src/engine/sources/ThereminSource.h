@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
 // The theremin: a sine that turns into a triangle as the tone rises, both in phase.
@@ -14,4 +15,11 @@ struct ThereminSource
     void restart() noexcept {}
     // Writes numSamples (at most 16) samples of raw signal for the given per-sample frequencies.
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
+
+    // render() for up to bankSize voices' theremins at once, one in each SIMD lane: the same
+    // samples as rendering them one after another. Each voice has its frequencies and output;
+    // the velocities are not used; the other inputs are shared.
+    static constexpr int bankSize = dsp::lanes::width;
+    static void renderBank (ThereminSource* const* sources, const float* const* frequencies, float* const* outs,
+                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
 };
