@@ -72,5 +72,5 @@ private:
     ChunkSettings chunkSettings (const SourceInputs& inputs) noexcept;
 
     // The chunk-rate work of one voice: the drone's sweep, the gusts and the filters' tunings.
-    void beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept;
+    DSP_INSIDE_HOT_LOOP void beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept;
 };

@@ -58,5 +58,5 @@ struct VozavivSource
 
 private:
     // The chunk's frequencies lowered by the pitch drop, which moves on.
-    void dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept;
+    DSP_INSIDE_HOT_LOOP void dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept;
 };
