@@ -137,17 +137,24 @@ namespace dsp
     }
 
     // tan(x) for x in 0..pi/2 within 2e-6 (relative), for filter tunings: an odd polynomial up to
-    // pi/4 and the reciprocal of the complement above, so no library call.
-    inline float fastTan (float x) noexcept
+    // pi/4 and the reciprocal of the complement above, so no library call. For a float or lanes.
+    template <typename Value>
+    DSP_INSIDE_HOT_LOOP void fastTanInto (const Value& x, Value& tangent) noexcept
     {
         constexpr float quarterPi = 0.78539816339744831f;
         constexpr float halfPi = 1.5707963267948966f;
-        const bool upper = x > quarterPi;
-        const float r = upper ? halfPi - x : x;
-        const float r2 = r * r;
-        const float p = r * (1.0f + r2 * (0.33333078026771545f + r2 * (0.13339878618717194f + r2 * (0.05335000902414322f
+        const Value r = x > quarterPi ? halfPi - x : x;
+        const Value r2 = r * r;
+        const Value p = r * (1.0f + r2 * (0.33333078026771545f + r2 * (0.13339878618717194f + r2 * (0.05335000902414322f
                               + r2 * (0.02459791861474514f + r2 * (0.002900294493883848f + r2 * 0.0094956886023283f))))));
-        return upper ? 1.0f / p : p;
+        tangent = x > quarterPi ? 1.0f / p : p;
+    }
+
+    inline float fastTan (float x) noexcept
+    {
+        float tangent;
+        fastTanInto (x, tangent);
+        return tangent;
     }
 
     //==============================================================================
@@ -344,18 +351,25 @@ namespace dsp
 
             tunedCutoff = cutoffHz;
             tunedRate = sampleRate;
+            tuneWith (*this, cutoffHz, sampleRate, newK);
+        }
 
-            float fc = cutoffHz < 10.0f ? 10.0f : cutoffHz;
+        // The coefficients for a cutoff, into any record that has them: an Svf, or lanes of
+        // several filters' tunings (below).
+        template <typename Coefficients, typename Value>
+        DSP_INSIDE_HOT_LOOP static void tuneWith (Coefficients& c, const Value& cutoffHz, float sampleRate, float newK) noexcept
+        {
+            Value fc = cutoffHz < 10.0f ? Value {} + 10.0f : cutoffHz;
             const float ceiling = 0.49f * sampleRate;
-            fc = fc < ceiling ? fc : ceiling; // a NaN cutoff lands on the ceiling
-            g = fastTan (pi * fc / sampleRate);
-            k = newK;
-            a1 = 1.0f / (1.0f + g * (g + k));
-            a2 = g * a1;
-            a3 = g * a2;
-            twoA1 = 2.0f * a1;
-            twoA2 = 2.0f * a2;
-            twoA3 = 2.0f * a3;
+            fc = fc < ceiling ? fc : Value {} + ceiling; // a NaN cutoff lands on the ceiling
+            fastTanInto (pi * fc / sampleRate, c.g);
+            c.k = Value {} + newK;
+            c.a1 = 1.0f / (1.0f + c.g * (c.g + c.k));
+            c.a2 = c.g * c.a1;
+            c.a3 = c.g * c.a2;
+            c.twoA1 = 2.0f * c.a1;
+            c.twoA2 = 2.0f * c.a2;
+            c.twoA3 = 2.0f * c.a3;
         }
 
         void reset() noexcept { ic1eq = ic2eq = 0.0f; }
@@ -480,10 +494,32 @@ namespace dsp
         // The coefficients of one Svf per lane, for Svf::stepWith.
         struct SvfCoefficients
         {
-            Floats a1 {}, a2 {}, a3 {}, twoA1 {}, twoA2 {}, twoA3 {}, k {};
+            Floats g {}, a1 {}, a2 {}, a3 {}, twoA1 {}, twoA2 {}, twoA3 {}, k {};
+
+            // Every lane tuned at once, each to its own cutoff.
+            DSP_INSIDE_HOT_LOOP void tune (const Floats& cutoffHz, float sampleRate, float newK) noexcept
+            {
+                Svf::tuneWith (*this, cutoffHz, sampleRate, newK);
+            }
+
+            // A lane's tuning into the filter it belongs to, as if tuned there.
+            DSP_INSIDE_HOT_LOOP void storeLane (int lane, Svf& filter, float cutoffHz, float sampleRate) const noexcept
+            {
+                filter.tunedCutoff = cutoffHz;
+                filter.tunedRate = sampleRate;
+                filter.g = g[lane];
+                filter.k = k[lane];
+                filter.a1 = a1[lane];
+                filter.a2 = a2[lane];
+                filter.a3 = a3[lane];
+                filter.twoA1 = twoA1[lane];
+                filter.twoA2 = twoA2[lane];
+                filter.twoA3 = twoA3[lane];
+            }
 
             DSP_INSIDE_HOT_LOOP void setLane (int lane, const Svf& filter) noexcept
             {
+                g[lane] = filter.g;
                 a1[lane] = filter.a1;
                 a2[lane] = filter.a2;
                 a3[lane] = filter.a3;

@@ -81,7 +81,7 @@ float AtmosphereSource::geigerRate (float setRate, float sweep, bool followsVelo
     return followsVelocity ? rate * (2.9f * velocity * velocity + 0.1f) : rate;
 }
 
-void AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept
+AtmosphereSource::Cutoffs AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept
 {
     const float n = static_cast<float> (numSamples);
 
@@ -89,7 +89,6 @@ void AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float s
     droneSweepPhase += droneSweepHz * n / sampleRate;
     droneSweepPhase -= std::floor (droneSweepPhase);
     const float droneRatio = (dsp::sineLookup (droneSweepPhase) * 0.5f + 0.5f) * droneCutoffSpanRatio + droneCutoffMinRatio;
-    droneFilter.setCutoff (droneRatio * firstFrequency, sampleRate, droneFilterK);
 
     // Gusts: a new random brightness and strength about every 0.4 s, glided over 0.6 s.
     const float callsPerSecond = sampleRate / n;
@@ -102,7 +101,8 @@ void AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float s
     const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
-    windFilter.setCutoff (windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff), sampleRate, windFilterK);
+
+    return { droneRatio * firstFrequency, windLowestHz * dsp::fastExp2 (windOctaves * gustCutoff) };
 }
 
 AtmosphereSource::ChunkSettings AtmosphereSource::chunkSettings (const SourceInputs& inputs) noexcept
@@ -152,12 +152,15 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     Ints untilPing {}, untilEcho {};
     Uints noise {};
     SvfCoefficients droneTuning, windTuning;
+    Floats droneCutoffs {}, windCutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        source.beginChunk (frequencies[v][0], numSamples, sr);
+        const auto cutoffs = source.beginChunk (frequencies[v][0], numSamples, sr);
+        droneCutoffs[v] = cutoffs.drone;
+        windCutoffs[v] = cutoffs.wind;
 
         clickChance[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
                                      inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
@@ -166,10 +169,8 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         phase1[v] = source.dronePhase1;
         phase2[v] = source.dronePhase2;
         phase3[v] = source.dronePhase3;
-        droneTuning.setLane (v, source.droneFilter);
         droneIc1[v] = source.droneFilter.ic1eq;
         droneIc2[v] = source.droneFilter.ic2eq;
-        windTuning.setLane (v, source.windFilter);
         windIc1[v] = source.windFilter.ic1eq;
         windIc2[v] = source.windFilter.ic2eq;
         low[v] = source.staticLow;
@@ -184,6 +185,15 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
 
         for (int i = 0; i < numSamples; ++i)
             laneFrequencies[i][v] = frequencies[v][i];
+    }
+
+    // The filters of every voice tuned at once.
+    droneTuning.tune (droneCutoffs, sr, droneFilterK);
+    windTuning.tune (windCutoffs, sr, windFilterK);
+    for (int v = 0; v < count; ++v)
+    {
+        droneTuning.storeLane (v, sources[v]->droneFilter, droneCutoffs[v], sr);
+        windTuning.storeLane (v, sources[v]->windFilter, windCutoffs[v], sr);
     }
 
     // Everything but the radar's sine, one sample after another, every voice at once. Five
@@ -246,7 +256,18 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         chunk[i] = c.drone * droneOut + c.wind * windOut + c.radioStatic * staticOut + c.geiger * (g * w);
     }
 
-    // Each voice's state back, and its samples with the ping, an octave above the note.
+    // The ping, an octave above the note (not heard at all at radar level 0).
+    if (c.radar != 0.0f)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Floats sine;
+            fastSine (radarPhases[i], sine);
+            chunk[i] += c.radar * (pingLevels[i] * sine);
+        }
+    }
+
+    // Each voice's state and samples back.
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
@@ -270,7 +291,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
 
         float samples[maxRenderChunk];
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v] + c.radar * (pingLevels[i][v] * dsp::fastSine (radarPhases[i][v]));
+            samples[i] = chunk[i][v];
         std::copy_n (samples, numSamples, outs[v]);
 
         for (float* level : { &source.crackleLevel, &source.geigerLevel, &source.radarLevel, &source.echoLevel })

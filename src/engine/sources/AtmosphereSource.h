@@ -71,6 +71,11 @@ private:
     // The chunk settings every voice shares (from this source's kept coefficients).
     ChunkSettings chunkSettings (const SourceInputs& inputs) noexcept;
 
-    // The chunk-rate work of one voice: the drone's sweep, the gusts and the filters' tunings.
-    DSP_INSIDE_HOT_LOOP void beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept;
+    // The chunk-rate work of one voice, the drone's sweep and the gusts, and the cutoffs they
+    // set its filters to (the bank tunes all voices' filters together).
+    struct Cutoffs
+    {
+        float drone, wind;
+    };
+    DSP_INSIDE_HOT_LOOP Cutoffs beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept;
 };

@@ -62,19 +62,19 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
 
-    // Each voice's noise band pass (falling once every four steps) and state into its lane;
+    // Each voice's noise band pass cutoff (falling once every four steps) and state into its lane;
     // lanes without a voice run on zeros.
     Floats step {}, ratio {}, gateLeft {}, gate {}, tone {}, ic1 {}, ic2 {};
     Uints noise {};
     SvfCoefficients tuning;
+    Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
         source.sweepPhase = dsp::fraction (source.sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
-        source.noiseFilter.setCutoff (noiseTopHz * dsp::fastExp2 (-noiseFallOctaves * source.sweepPhase), sampleRate, noiseFilterK);
-        tuning.setLane (v, source.noiseFilter);
+        cutoffs[v] = noiseTopHz * dsp::fastExp2 (-noiseFallOctaves * source.sweepPhase);
         ic1[v] = source.noiseFilter.ic1eq;
         ic2[v] = source.noiseFilter.ic2eq;
         step[v] = source.stepPhase;
@@ -87,6 +87,11 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         for (int i = 0; i < numSamples; ++i)
             laneFrequencies[i][v] = frequencies[v][i];
     }
+
+    // Every voice's filter tuned at once.
+    tuning.tune (cutoffs, sampleRate, noiseFilterK);
+    for (int v = 0; v < count; ++v)
+        tuning.storeLane (v, sources[v]->noiseFilter, cutoffs[v], sampleRate);
 
     // One sample after another, every voice at once; a voice due for a new step draws its pitch
     // before the sample's noise.

@@ -66,18 +66,18 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
     const float bar2 = params[SmoothedParam::organ2];
     const float brassMix = params[SmoothedParam::organBrass];
 
-    // Each voice's state into its lane, its brass filter tuned to its brightness and note; lanes
+    // Each voice's state and brass cutoff (for its brightness and note) into its lane; lanes
     // without a voice run on zeros.
     Floats organ {}, tremolo {}, saw1 {}, saw2 {}, level {}, droop {}, ic1 {}, ic2 {};
     Ints attacking {};
     SvfCoefficients tuning;
+    Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        source.brassFilter.setCutoff (brassCutoffRatio (source.brassLevel) * frequencies[v][0], sr, brassFilterK);
-        tuning.setLane (v, source.brassFilter);
+        cutoffs[v] = brassCutoffRatio (source.brassLevel) * frequencies[v][0];
         ic1[v] = source.brassFilter.ic1eq;
         ic2[v] = source.brassFilter.ic2eq;
         organ[v] = source.organPhase;
@@ -91,6 +91,11 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
         for (int i = 0; i < numSamples; ++i)
             laneFrequencies[i][v] = frequencies[v][i];
     }
+
+    // Every voice's brass filter tuned at once.
+    tuning.tune (cutoffs, sr, brassFilterK);
+    for (int v = 0; v < count; ++v)
+        tuning.storeLane (v, sources[v]->brassFilter, cutoffs[v], sr);
 
     // The phases and the brass voice, one sample after another, every voice at once.
     Floats organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
