@@ -466,23 +466,25 @@ namespace dsp
         }
 
         // polyBlep in every lane; both sides of the correction are worked out and one is kept.
-        DSP_INSIDE_HOT_LOOP void polyBlep (const Floats& t, const Floats& dt, Floats& correction) noexcept
+        // perDt is 1 / dt from the caller: one division serves oscillators whose steps are fixed
+        // multiples of one another.
+        DSP_INSIDE_HOT_LOOP void polyBlep (const Floats& t, const Floats& dt, const Floats& perDt, Floats& correction) noexcept
         {
-            const Floats rising = t / dt;
-            const Floats falling = (t - 1.0f) / dt;
+            const Floats rising = t * perDt;
+            const Floats falling = (t - 1.0f) * perDt;
             correction = t < dt ? rising + rising - rising * rising - 1.0f
                        : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
                        : Floats {};
         }
 
         // Adds blepSaw's sample in every lane to sum.
-        DSP_INSIDE_HOT_LOOP void addBlepSaw (Floats& phase, const Floats& dt, Floats& sum) noexcept
+        DSP_INSIDE_HOT_LOOP void addBlepSaw (Floats& phase, const Floats& dt, const Floats& perDt, Floats& sum) noexcept
         {
             const Floats t = phase;
             advancePhase (phase, dt);
 
             Floats correction;
-            polyBlep (t, dt, correction);
+            polyBlep (t, dt, perDt, correction);
             sum += t + t - 1.0f - correction;
         }
 

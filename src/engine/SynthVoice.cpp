@@ -496,7 +496,7 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     {
         const float vibratoCents = (ramps[i] * vibratoDepth + modulation.vibratoCents) * dsp::fastSine (vibratoPhases[i]);
         const float cents = vibratoCents + driftCents * drifts[i];
-        octaves[i] = (octaves[i] + modulation.bendSemitones + cents * 0.01f - 69.0f) / 12.0f;
+        octaves[i] = (octaves[i] + modulation.bendSemitones + cents * 0.01f - 69.0f) * (1.0f / 12.0f);
     }
 
     for (int i = 0; i < numSamples; ++i)

@@ -119,8 +119,9 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
         droop *= droopCoefficient;
         Floats dt, saws {};
         limitIncrement (f * (1.0f - droopDepth * droop) * samplePeriod, dt);
-        addBlepSaw (saw1, (1.0f + brassDetune) * dt, saws);
-        addBlepSaw (saw2, (1.0f - brassDetune) * dt, saws);
+        const Floats perDt = 1.0f / dt;
+        addBlepSaw (saw1, (1.0f + brassDetune) * dt, perDt * (1.0f / (1.0f + brassDetune)), saws);
+        addBlepSaw (saw2, (1.0f - brassDetune) * dt, perDt * (1.0f / (1.0f - brassDetune)), saws);
         brass[i] = dsp::Svf::stepWith (tuning, 0.5f * saws, ic1, ic2).low;
 
         advancePhase (tremolo, Floats {} + tremoloIncrement);
@@ -132,13 +133,17 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
 
     for (int i = 0; i < numSamples; ++i)
     {
+        // The upper drawbars from the 16' sine and cosine by the double-angle formulas.
         const Floats p = organPhases[i];
-        Floats s16, s8, s4, s2, tremoloSine;
+        Floats s16, c16, tremoloSine;
         fastSine (p, s16);
-        fastSine (2.0f * p, s8);
-        fastSine (4.0f * p, s4);
-        fastSine (6.0f * p, s2);
+        fastSine (p + 0.25f, c16);
         fastSine (tremoloPhases[i], tremoloSine);
+        const Floats s8 = 2.0f * s16 * c16;
+        const Floats c8 = 1.0f - 2.0f * s16 * s16;
+        const Floats s4 = 2.0f * s8 * c8;
+        const Floats c4 = 1.0f - 2.0f * s8 * s8;
+        const Floats s2 = s4 * c8 + c4 * s8;
 
         const Floats drawbars = drawbarGain * (bar16 * s16 + bar8 * s8 + bar4 * s4 + bar2 * s2);
         const Floats gain = 1.0f - tremoloDepth * (0.5f + 0.5f * tremoloSine);

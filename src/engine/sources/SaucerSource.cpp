@@ -95,7 +95,7 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
         fastSine (modulator, modulatorSine);
         fastSine (ringOsc, ringSine);
         const Floats indexNow = (wobbleDepth * wobbleSine + 1.0f) * index;
-        fastSine (carrier + modulatorSine * indexNow / dsp::twoPi, c);
+        fastSine (carrier + modulatorSine * indexNow * (1.0f / dsp::twoPi), c);
 
         chunk[i] = outputGain * (c + ring * (ringGain * ringSine * c - c));
     }

@@ -59,8 +59,9 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
         // The phase half a cycle on (the phase stays in 0..1, so one subtraction wraps it).
         const Floats ahead = p + 0.5f;
         const Floats opposite = ahead >= 1.0f ? ahead - 1.0f : ahead;
-        polyBlep (p, dt, rise);
-        polyBlep (opposite, dt, fall);
+        const Floats perDt = 1.0f / dt;
+        polyBlep (p, dt, perDt, rise);
+        polyBlep (opposite, dt, perDt, fall);
         const Floats square = (p < 0.5f ? Floats {} + 1.0f : Floats {} - 1.0f) + rise - fall;
         integrator = integrator * integratorLeak + triangleGain * dt * square;
         advancePhase (phase, dt);

@@ -138,7 +138,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
     {
         Floats dt, sawOut {}, drawn;
         limitIncrement (laneFrequencies[i] * samplePeriod, dt);
-        addBlepSaw (saw, dt, sawOut);
+        addBlepSaw (saw, dt, 1.0f / dt, sawOut);
         advancePhase (subPhase, 0.5f * dt);
         subPhases[i] = subPhase;
 
