@@ -7,7 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "engine/SynthVoice.h"
-#include "SourcesIITestRig.h"
+#include "SourceTestRig.h"
 
 using namespace enginetest;
 
@@ -198,13 +198,13 @@ TEST (Sources, veryHighNotesStayBoundedAndFinite)
 // Saucers rendered together in the lanes of a bank sound exactly as each rendered alone.
 TEST (SaucerSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
-    sources2test::SourceRig rig;
+    sourcetest::SourceRig rig;
     rig[SmoothedParam::saucerFm] = 0.4f;
     rig[SmoothedParam::saucerRing] = 0.3f;
     rig[SmoothedParam::saucerSweepRate] = 0.7f;
     rig[SmoothedParam::saucerSweepDepth] = 5.0f;
     rig[SmoothedParam::saucerRatio] = 1.5f;
-    sources2test::expectBanksSoundAsVoicesAlone<SaucerSource> (rig, [] (int v)
+    sourcetest::expectBanksSoundAsVoicesAlone<SaucerSource> (rig, [] (int v)
     {
         SaucerSource saucer;
         saucer.start();
@@ -217,20 +217,20 @@ TEST (SaucerSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 // voice stepping to its own random pitches.
 TEST (BleepSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
-    sources2test::SourceRig rig;
+    sourcetest::SourceRig rig;
     rig[SmoothedParam::bleepRate] = 9.0f;
     rig[SmoothedParam::bleepRange] = 12.0f;
     rig[SmoothedParam::bleepGate] = 0.5f;
     rig[SmoothedParam::bleepNoise] = 0.3f;
-    sources2test::expectBanksSoundAsVoicesAlone<BleepSource> (rig);
+    sourcetest::expectBanksSoundAsVoicesAlone<BleepSource> (rig);
 }
 
 // Theremins rendered together in the lanes of a bank sound exactly as each rendered alone.
 TEST (ThereminSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
-    sources2test::SourceRig rig;
+    sourcetest::SourceRig rig;
     rig[SmoothedParam::thereminTone] = 0.6f;
-    sources2test::expectBanksSoundAsVoicesAlone<ThereminSource> (rig, [] (int v)
+    sourcetest::expectBanksSoundAsVoicesAlone<ThereminSource> (rig, [] (int v)
     {
         ThereminSource theremin;
         theremin.start();

@@ -11,7 +11,7 @@
 #include "engine/Dsp.h"
 #include "engine/EngineRecords.h"
 
-namespace sources2test
+namespace sourcetest
 {
     inline constexpr int chunkSize = 16; // the voice renders its sources in chunks of this size
 

@@ -6,9 +6,9 @@
 #include "engine/sources/AtmosphereSource.h"
 #include "engine/sources/OrganSource.h"
 #include "engine/sources/VozavivSource.h"
-#include "SourcesIITestRig.h"
+#include "SourceTestRig.h"
 
-using namespace sources2test;
+using namespace sourcetest;
 using P = SmoothedParam::Index;
 
 namespace
@@ -89,14 +89,14 @@ namespace
     }
 }
 
-TEST (SourcesII, outputStaysFiniteAndBoundedAtEveryExtreme)
+TEST (RoarOrganAtmosphere, outputStaysFiniteAndBoundedAtEveryExtreme)
 {
     expectBoundedEverywhere<VozavivSource> ("roar");
     expectBoundedEverywhere<OrganSource> ("organ");
     expectBoundedEverywhere<AtmosphereSource> ("atmosphere");
 }
 
-TEST (SourcesII, renderingNeverAllocates)
+TEST (RoarOrganAtmosphere, renderingNeverAllocates)
 {
     SourceRig rig;
     auto roar = startedSource<VozavivSource>();
@@ -119,7 +119,7 @@ TEST (SourcesII, renderingNeverAllocates)
     EXPECT_EQ (allocations.count(), 0u);
 }
 
-TEST (SourcesII, roarNoiseRunsOnAcrossNotesAndReplaysAfterReseeding)
+TEST (RoarOrganAtmosphere, roarNoiseRunsOnAcrossNotesAndReplaysAfterReseeding)
 {
     SourceRig rig;
     VozavivSource roar;
@@ -142,7 +142,7 @@ TEST (SourcesII, roarNoiseRunsOnAcrossNotesAndReplaysAfterReseeding)
     EXPECT_NE (playNote(), first);
 }
 
-TEST (SourcesII, aFreshStartForgetsTheLastNote)
+TEST (RoarOrganAtmosphere, aFreshStartForgetsTheLastNote)
 {
     // A note played after a long, different one sounds exactly like the same note played first,
     // apart from the noise, which the organ does not have.
@@ -155,7 +155,7 @@ TEST (SourcesII, aFreshStartForgetsTheLastNote)
     EXPECT_EQ (rig.render (organ, 330.0f, rig.samples (0.3)), firstNote);
 }
 
-TEST (SourcesII, decaysEndAtZeroInsteadOfLingeringAsDenormals)
+TEST (RoarOrganAtmosphere, decaysEndAtZeroInsteadOfLingeringAsDenormals)
 {
     // Long notes, so that the brass droop, crackles, clicks, pings and echoes all die away
     // between events many times over.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/sources/AtmosphereSource.h"
-#include "SourcesIITestRig.h"
+#include "SourceTestRig.h"
 
-using namespace sources2test;
+using namespace sourcetest;
 using P = SmoothedParam::Index;
 
 namespace
@@ -46,7 +46,7 @@ namespace
     }
 }
 
-TEST (SourcesIIAtmosphere, radarPingsEveryPeriodWithAnEchoAfter120ms)
+TEST (AtmosphereSource, radarPingsEveryPeriodWithAnEchoAfter120ms)
 {
     constexpr float noteHz = 500.0f;      // the ping sounds an octave above: 1 kHz
     constexpr size_t pingPeriod = 48;     // samples of the 1 kHz ping at 48 kHz
@@ -72,7 +72,7 @@ TEST (SourcesIIAtmosphere, radarPingsEveryPeriodWithAnEchoAfter120ms)
     EXPECT_NEAR (echo / peaks[0], 0.35f, 0.01f);
 }
 
-TEST (SourcesIIAtmosphere, restartPingsAtOnceButFreshStartKeepsTheWeather)
+TEST (AtmosphereSource, restartPingsAtOnceButFreshStartKeepsTheWeather)
 {
     SourceRig rig;
     soloLayer (rig, P::atmoRadar);
@@ -96,7 +96,7 @@ TEST (SourcesIIAtmosphere, restartPingsAtOnceButFreshStartKeepsTheWeather)
     EXPECT_NE (atmosphere.generator, generatorBefore);
 }
 
-TEST (SourcesIIAtmosphere, geigerClicksAverageTheSetRate)
+TEST (AtmosphereSource, geigerClicksAverageTheSetRate)
 {
     struct Case
     {
@@ -131,7 +131,7 @@ TEST (SourcesIIAtmosphere, geigerClicksAverageTheSetRate)
     }
 }
 
-TEST (SourcesIIAtmosphere, clicksAreShortNoiseBursts)
+TEST (AtmosphereSource, clicksAreShortNoiseBursts)
 {
     SourceRig rig;
     soloLayer (rig, P::atmoGeiger);
@@ -150,7 +150,7 @@ TEST (SourcesIIAtmosphere, clicksAreShortNoiseBursts)
     EXPECT_GT (loudest, 1.0f);
 }
 
-TEST (SourcesIIAtmosphere, droneAndWindFiltersStayInTheirRanges)
+TEST (AtmosphereSource, droneAndWindFiltersStayInTheirRanges)
 {
     constexpr float noteHz = 100.0f;
     SourceRig rig;
@@ -178,7 +178,7 @@ TEST (SourcesIIAtmosphere, droneAndWindFiltersStayInTheirRanges)
     EXPECT_GT (windHigh / windLow, 2.0f);
 }
 
-TEST (SourcesIIAtmosphere, radioStaticIsHighPassedNoise)
+TEST (AtmosphereSource, radioStaticIsHighPassedNoise)
 {
     SourceRig rig;
     soloLayer (rig, P::atmoStatic);
@@ -192,7 +192,7 @@ TEST (SourcesIIAtmosphere, radioStaticIsHighPassedNoise)
     EXPECT_LT (10.0 * std::log10 (lows / highs), -10.0);
 }
 
-TEST (SourcesIIAtmosphere, everyPreparationReplaysTheSameWeather)
+TEST (AtmosphereSource, everyPreparationReplaysTheSameWeather)
 {
     SourceRig rig;
     AtmosphereSource atmosphere;
@@ -216,7 +216,7 @@ TEST (SourcesIIAtmosphere, everyPreparationReplaysTheSameWeather)
 
 // Voices rendered together in the lanes of a bank (a full bank and a part-filled one) sound
 // exactly as each rendered alone: every lane keeps its own state, pitch and velocity.
-TEST (SourcesIIAtmosphere, aBankOfVoicesSoundsAsEachVoiceAlone)
+TEST (AtmosphereSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
     SourceRig rig;
     rig.settings.geigerFollowsVelocity = true;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/sources/VozavivSource.h"
-#include "SourcesIITestRig.h"
+#include "SourceTestRig.h"
 
-using namespace sources2test;
+using namespace sourcetest;
 using P = SmoothedParam::Index;
 
 namespace
@@ -27,7 +27,7 @@ namespace
     }
 }
 
-TEST (SourcesIIRoar, mouthPositionTunesTheThreeFormants)
+TEST (VozavivSource, mouthPositionTunesTheThreeFormants)
 {
     const MouthCase cases[] {
         { 0.0f, 0.0f, { 300.0f, 870.0f, 2240.0f } },   // closed
@@ -55,7 +55,7 @@ TEST (SourcesIIRoar, mouthPositionTunesTheThreeFormants)
     }
 }
 
-TEST (SourcesIIRoar, renderedSpectrumPeaksAtTheMouthsFirstFormant)
+TEST (VozavivSource, renderedSpectrumPeaksAtTheMouthsFirstFormant)
 {
     // A low growl so that noise and dense harmonics fill the spectrum; the first formant then
     // shows as a bump that moves from 300 Hz (closed) to 730 Hz (open).
@@ -79,7 +79,7 @@ TEST (SourcesIIRoar, renderedSpectrumPeaksAtTheMouthsFirstFormant)
     EXPECT_LT (openMouthDb, -3.0) << "300 Hz band over 730 Hz band, open mouth";
 }
 
-TEST (SourcesIIRoar, pitchFallsNinetyFivePercentWithinTheDropTime)
+TEST (VozavivSource, pitchFallsNinetyFivePercentWithinTheDropTime)
 {
     constexpr float noteHz = 200.0f;
     constexpr float dropSemitones = 12.0f;
@@ -103,7 +103,7 @@ TEST (SourcesIIRoar, pitchFallsNinetyFivePercentWithinTheDropTime)
     }
 }
 
-TEST (SourcesIIRoar, noDropKeepsThePitchAndRestartDropsAgainFromTheNote)
+TEST (VozavivSource, noDropKeepsThePitchAndRestartDropsAgainFromTheNote)
 {
     constexpr float noteHz = 200.0f;
     SourceRig rig;
@@ -125,7 +125,7 @@ TEST (SourcesIIRoar, noDropKeepsThePitchAndRestartDropsAgainFromTheNote)
     EXPECT_NEAR (restarted.back(), -7.0f, 0.05f);
 }
 
-TEST (SourcesIIRoar, subOscillatorSoundsAnOctaveBelow)
+TEST (VozavivSource, subOscillatorSoundsAnOctaveBelow)
 {
     // Same seed, same noise: the only difference between the two renders is the sub octave.
     constexpr float noteHz = 300.0f;
@@ -149,7 +149,7 @@ TEST (SourcesIIRoar, subOscillatorSoundsAnOctaveBelow)
     EXPECT_LT (amplitudeAt (difference, noteHz, 48000.0), 0.005);
 }
 
-TEST (SourcesIIRoar, gritGrowlsTheAmplitudeAndNoGritHoldsItSteady)
+TEST (VozavivSource, gritGrowlsTheAmplitudeAndNoGritHoldsItSteady)
 {
     // Spread (standard deviation over mean) of the loudness of 10 ms windows, each one period
     // of the sub octave of the 200 Hz note. Without the growl the noise alone spreads it by about
@@ -182,7 +182,7 @@ TEST (SourcesIIRoar, gritGrowlsTheAmplitudeAndNoGritHoldsItSteady)
 
 // Roars rendered together in the lanes of a bank sound exactly as each rendered alone, each voice
 // with its own growl and pitch drop.
-TEST (SourcesIIRoar, aBankOfVoicesSoundsAsEachVoiceAlone)
+TEST (VozavivSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
     SourceRig rig;
     rig[P::vozavivGrit] = 0.8f;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/sources/OrganSource.h"
-#include "SourcesIITestRig.h"
+#include "SourceTestRig.h"
 
-using namespace sources2test;
+using namespace sourcetest;
 using P = SmoothedParam::Index;
 
 namespace
@@ -26,7 +26,7 @@ namespace
     }
 }
 
-TEST (SourcesIIOrgan, eachDrawbarAloneIsA045SineAtItsFootage)
+TEST (OrganSource, eachDrawbarAloneIsA045SineAtItsFootage)
 {
     struct Drawbar
     {
@@ -51,7 +51,7 @@ TEST (SourcesIIOrgan, eachDrawbarAloneIsA045SineAtItsFootage)
     }
 }
 
-TEST (SourcesIIOrgan, tremoloDipsByItsDepthAndTheSweepDeepensIt)
+TEST (OrganSource, tremoloDipsByItsDepthAndTheSweepDeepensIt)
 {
     struct Case
     {
@@ -91,7 +91,7 @@ TEST (SourcesIIOrgan, tremoloDipsByItsDepthAndTheSweepDeepensIt)
     EXPECT_EQ (dips, 10);
 }
 
-TEST (SourcesIIOrgan, fullBrassSwellsToItsBrightestThenSettles)
+TEST (OrganSource, fullBrassSwellsToItsBrightestThenSettles)
 {
     constexpr float noteHz = 200.0f;
     SourceRig rig;
@@ -114,7 +114,7 @@ TEST (SourcesIIOrgan, fullBrassSwellsToItsBrightestThenSettles)
     EXPECT_NEAR (*std::max_element (again.begin(), again.end()), 13.5f, 0.02f);
 }
 
-TEST (SourcesIIOrgan, brassStartsHalfASemitoneFlatAndRisesToPitch)
+TEST (OrganSource, brassStartsHalfASemitoneFlatAndRisesToPitch)
 {
     constexpr float noteHz = 200.0f;
     SourceRig rig;
@@ -133,7 +133,7 @@ TEST (SourcesIIOrgan, brassStartsHalfASemitoneFlatAndRisesToPitch)
     EXPECT_NEAR (semitones.back(), 0.0f, 0.001f);
 }
 
-TEST (SourcesIIOrgan, fullBrassIgnoresTheDrawbarsAndNoBrassIgnoresTheBrass)
+TEST (OrganSource, fullBrassIgnoresTheDrawbarsAndNoBrassIgnoresTheBrass)
 {
     auto renderWithDrawbars = [] (float drawbars, float brass)
     {
@@ -154,7 +154,7 @@ TEST (SourcesIIOrgan, fullBrassIgnoresTheDrawbarsAndNoBrassIgnoresTheBrass)
 }
 
 // Voices rendered together in the lanes of a bank sound exactly as each rendered alone.
-TEST (SourcesIIOrgan, aBankOfVoicesSoundsAsEachVoiceAlone)
+TEST (OrganSource, aBankOfVoicesSoundsAsEachVoiceAlone)
 {
     SourceRig rig;
     rig[P::organBrass] = 0.6f;
