@@ -434,6 +434,19 @@ namespace dsp
             return any != 0;
         }
 
+        // A voice's samples into its lane of a chunk of lanes, and back out.
+        DSP_INSIDE_HOT_LOOP void loadLane (const float* samples, int lane, Floats* chunk, int numSamples) noexcept
+        {
+            for (int i = 0; i < numSamples; ++i)
+                chunk[i][lane] = samples[i];
+        }
+
+        DSP_INSIDE_HOT_LOOP void storeLane (const Floats* chunk, int lane, float* samples, int numSamples) noexcept
+        {
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = chunk[i][lane];
+        }
+
         // One xorshift32 step in every lane, and the noise drawn from it (see the scalar versions).
         DSP_INSIDE_HOT_LOOP void xorshift32 (Uints& x) noexcept
         {
@@ -505,7 +518,7 @@ namespace dsp
             }
 
             // A lane's tuning into the filter it belongs to, as if tuned there.
-            DSP_INSIDE_HOT_LOOP void storeLane (int lane, Svf& filter, float cutoffHz, float sampleRate) const noexcept
+            DSP_INSIDE_HOT_LOOP void copyLaneTo (int lane, Svf& filter, float cutoffHz, float sampleRate) const noexcept
             {
                 filter.tunedCutoff = cutoffHz;
                 filter.tunedRate = sampleRate;

@@ -183,8 +183,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         untilPing[v] = source.radarCountdown;
         untilEcho[v] = source.echoCountdown;
 
-        for (int i = 0; i < numSamples; ++i)
-            laneFrequencies[i][v] = frequencies[v][i];
+        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
 
     // The filters of every voice tuned at once.
@@ -192,8 +191,8 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     windTuning.tune (windCutoffs, sr, windFilterK);
     for (int v = 0; v < count; ++v)
     {
-        droneTuning.storeLane (v, sources[v]->droneFilter, droneCutoffs[v], sr);
-        windTuning.storeLane (v, sources[v]->windFilter, windCutoffs[v], sr);
+        droneTuning.copyLaneTo (v, sources[v]->droneFilter, droneCutoffs[v], sr);
+        windTuning.copyLaneTo (v, sources[v]->windFilter, windCutoffs[v], sr);
     }
 
     // Everything but the radar's sine, one sample after another, every voice at once. Five
@@ -290,10 +289,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         source.radarCountdown = untilPing[v];
         source.echoCountdown = untilEcho[v];
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
 
         for (float* level : { &source.crackleLevel, &source.geigerLevel, &source.radarLevel, &source.echoLevel })
             dsp::flushTinyToZero (*level);

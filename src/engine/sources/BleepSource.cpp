@@ -84,14 +84,13 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         tone[v] = source.tonePhase;
         noise[v] = source.generator;
 
-        for (int i = 0; i < numSamples; ++i)
-            laneFrequencies[i][v] = frequencies[v][i];
+        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
 
     // Every voice's filter tuned at once.
     tuning.tune (cutoffs, sampleRate, noiseFilterK);
     for (int v = 0; v < count; ++v)
-        tuning.storeLane (v, sources[v]->noiseFilter, cutoffs[v], sampleRate);
+        tuning.copyLaneTo (v, sources[v]->noiseFilter, cutoffs[v], sampleRate);
 
     // One sample after another, every voice at once; a voice due for a new step draws its pitch
     // before the sample's noise.
@@ -145,10 +144,7 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         source.tonePhase = tone[v];
         source.generator = noise[v];
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
     }
 }
 

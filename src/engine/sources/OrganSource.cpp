@@ -88,14 +88,13 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
         attacking[v] = source.brassAttacking ? -1 : 0;
         droop[v] = source.droop;
 
-        for (int i = 0; i < numSamples; ++i)
-            laneFrequencies[i][v] = frequencies[v][i];
+        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
 
     // Every voice's brass filter tuned at once.
     tuning.tune (cutoffs, sr, brassFilterK);
     for (int v = 0; v < count; ++v)
-        tuning.storeLane (v, sources[v]->brassFilter, cutoffs[v], sr);
+        tuning.copyLaneTo (v, sources[v]->brassFilter, cutoffs[v], sr);
 
     // The phases and the brass voice, one sample after another, every voice at once.
     Floats organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
@@ -165,10 +164,7 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
         source.droop = droop[v];
         dsp::flushTinyToZero (source.droop);
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
     }
 }
 

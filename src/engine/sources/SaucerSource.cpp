@@ -64,8 +64,7 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
             const float triangle = std::abs (dsp::fraction (sweep[i]) - 0.5f) * 4.0f - 1.0f;
             sweep[i] = frequencies[v][i] * dsp::fastExp2 (triangle * sweepRangeOctaves);
         }
-        for (int i = 0; i < numSamples; ++i)
-            swept[i][v] = sweep[i];
+        loadLane (sweep, v, swept, numSamples);
 
         carrier[v] = source.carrierPhase;
         modulator[v] = source.modulatorPhase;
@@ -109,10 +108,7 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
         source.ringPhase = ringOsc[v];
         source.wobblePhase = wobble[v];
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
     }
 }
 

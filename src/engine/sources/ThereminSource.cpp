@@ -42,8 +42,7 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
     {
         phase[v] = sources[v]->phase;
         integrator[v] = sources[v]->integrator;
-        for (int i = 0; i < numSamples; ++i)
-            laneFrequencies[i][v] = frequencies[v][i];
+        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
 
     // The phase, the integrated square and the aligned sine, one sample after another, every
@@ -76,10 +75,7 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
         sources[v]->phase = phase[v];
         sources[v]->integrator = integrator[v];
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
     }
 }
 

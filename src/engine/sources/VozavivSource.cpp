@@ -120,8 +120,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
 
         float dropped[maxRenderChunk];
         source.dropFrequencies (frequencies[v], dropped, numSamples, inputs);
-        for (int i = 0; i < numSamples; ++i)
-            laneFrequencies[i][v] = dropped[i];
+        loadLane (dropped, v, laneFrequencies, numSamples);
 
         saw[v] = source.sawPhase;
         subPhase[v] = source.subPhase;
@@ -198,10 +197,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
         source.gritHold = gritHold[v];
         source.generator = noise[v];
 
-        float samples[maxRenderChunk];
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = chunk[i][v];
-        std::copy_n (samples, numSamples, outs[v]);
+        storeLane (chunk, v, outs[v], numSamples);
     }
 }
 
