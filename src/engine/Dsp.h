@@ -180,38 +180,8 @@ namespace dsp
     }
 
     //==============================================================================
-    // Correction that removes the aliasing of a step at phase wrap (t in 0..1, dt the increment).
-    inline float polyBlep (float t, float dt) noexcept
-    {
-        if (t < dt)
-        {
-            const float x = t / dt;
-            return x + x - x * x - 1.0f;
-        }
-
-        if (t > 1.0f - dt)
-        {
-            const float x = (t - 1.0f) / dt;
-            return x * x + x + x + 1.0f;
-        }
-
-        return 0.0f;
-    }
-
+    // Phase increments are kept below Nyquist.
     inline constexpr float maxPhaseIncrement = 0.45f;
-
-    // A phase increment kept below Nyquist (and at 0 for a NaN).
-    inline float limitIncrement (float dt) noexcept
-    {
-        return dt > 0.0f ? (dt > maxPhaseIncrement ? maxPhaseIncrement : dt) : 0.0f;
-    }
-
-    // Phase increment of an oscillator, kept below Nyquist (and at 0 for a NaN frequency). It
-    // multiplies by the sample period, which loops compute once, instead of dividing per sample.
-    inline float phaseIncrement (float frequency, float sampleRate) noexcept
-    {
-        return limitIncrement (frequency * (1.0f / sampleRate));
-    }
 
     // Advances a phase by dt and wraps it into 0..1.
     inline void advancePhase (float& phase, float dt) noexcept
@@ -221,62 +191,15 @@ namespace dsp
             phase -= 1.0f;
     }
 
-    // The phases of an oscillator over a chunk: phases[i] is the phase after i + 1 steps of the
-    // per-sample increments. They are left unwrapped (0..1 plus the chunk's travel; readers that
-    // need 0..1 take the fraction, fastSine needs nothing), and the kept phase is wrapped once at
-    // the end: a wrap per step would make the loop's chain from one sample to the next three
-    // times as long. Increments are at most maxPhaseIncrement, so phases stay small.
-    inline void runPhases (float& phase, const float* increments, float* phases, int n) noexcept
-    {
-        float p = phase;
-        for (int i = 0; i < n; ++i)
-            phases[i] = p += increments[i];
-        if (n > 0)
-            phase = fraction (p);
-    }
-
-    // runPhases for a constant increment, in closed form.
+    // The phases of an oscillator with a constant increment over a chunk, in closed form:
+    // phases[i] is the phase after i + 1 steps, left unwrapped (readers that need 0..1 take the
+    // fraction); the kept phase is wrapped at the end.
     inline void rampPhases (float& phase, float increment, float* phases, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
             phases[i] = phase + static_cast<float> (i + 1) * increment;
         if (n > 0)
             phase = fraction (phases[n - 1]);
-    }
-
-    // Band-limited sawtooth (-1..1) read at the phase, which then advances by dt.
-    inline float blepSaw (float& phase, float dt) noexcept
-    {
-        const float p = phase;
-        advancePhase (phase, dt);
-        return p + p - 1.0f - polyBlep (p, dt);
-    }
-
-    // blepSaw over a chunk of per-sample increments, with the phases run first and the
-    // corrections taken branch-free (both sides computed, one picked), so the pass vectorises.
-    // Same samples as blepSaw step by step, apart from the phase's rounding.
-    inline void blepSaws (float& phase, const float* increments, float* out, int n) noexcept
-    {
-        float p = phase;
-        for (int i = 0; i < n; ++i)
-        {
-            out[i] = p;
-            p += increments[i];
-        }
-        if (n > 0)
-            phase = fraction (p);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = fraction (out[i]);
-            const float dt = increments[i];
-            const float rising = t / dt;
-            const float falling = (t - 1.0f) / dt;
-            const float correction = t < dt ? rising + rising - rising * rising - 1.0f
-                                   : t > 1.0f - dt ? falling * falling + falling + falling + 1.0f
-                                   : 0.0f;
-            out[i] = t + t - 1.0f - correction;
-        }
     }
 
     // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying
@@ -467,6 +390,7 @@ namespace dsp
             noise = noise * 0.5f + 0.5f;
         }
 
+        // A phase increment kept below Nyquist, and at 0 for a NaN.
         DSP_INSIDE_HOT_LOOP void limitIncrement (const Floats& dt, Floats& limited) noexcept
         {
             limited = dt > 0.0f ? (dt > maxPhaseIncrement ? Floats {} + maxPhaseIncrement : dt) : Floats {};
@@ -478,9 +402,10 @@ namespace dsp
             phase = phase >= 1.0f ? phase - 1.0f : phase;
         }
 
-        // polyBlep in every lane; both sides of the correction are worked out and one is kept.
-        // perDt is 1 / dt from the caller: one division serves oscillators whose steps are fixed
-        // multiples of one another.
+        // The correction that removes the aliasing of a step at the phase wrap (t in 0..1, dt the
+        // increment), in every lane; both sides are worked out and one is kept. perDt is 1 / dt
+        // from the caller: one division serves oscillators whose steps are fixed multiples of
+        // one another.
         DSP_INSIDE_HOT_LOOP void polyBlep (const Floats& t, const Floats& dt, const Floats& perDt, Floats& correction) noexcept
         {
             const Floats rising = t * perDt;
@@ -490,7 +415,8 @@ namespace dsp
                        : Floats {};
         }
 
-        // Adds blepSaw's sample in every lane to sum.
+        // Adds a band-limited sawtooth (-1..1) read at the phase, which then advances by dt, in
+        // every lane to sum.
         DSP_INSIDE_HOT_LOOP void addBlepSaw (Floats& phase, const Floats& dt, const Floats& perDt, Floats& sum) noexcept
         {
             const Floats t = phase;

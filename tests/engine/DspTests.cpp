@@ -24,13 +24,24 @@ TEST (Dsp, sineLookupMatchesTheSineForAnyPhase)
 // of zero, closer than the table lookup.
 TEST (Dsp, fastSineStaysWithinItsStatedTolerance)
 {
-    double worst = 0.0;
-    for (int i = -400000; i <= 400000; ++i)
+    // A float at a time and eight lanes at a time.
+    double worst = 0.0, worstInLanes = 0.0;
+    for (int i = -400000; i <= 400000; i += dsp::lanes::width)
     {
-        const float phase = (float) i * 0.0000173f; // about seven cycles each way
-        worst = std::max (worst, std::abs ((double) dsp::fastSine (phase) - std::sin (2.0 * M_PI * (double) phase)));
+        dsp::lanes::Floats phases, sines;
+        for (int lane = 0; lane < dsp::lanes::width; ++lane)
+            phases[lane] = (float) (i + lane) * 0.0000173f; // about seven cycles each way
+        dsp::lanes::fastSine (phases, sines);
+
+        for (int lane = 0; lane < dsp::lanes::width; ++lane)
+        {
+            const double exact = std::sin (2.0 * M_PI * (double) phases[lane]);
+            worst = std::max (worst, std::abs ((double) dsp::fastSine (phases[lane]) - exact));
+            worstInLanes = std::max (worstInLanes, std::abs ((double) sines[lane] - exact));
+        }
     }
     EXPECT_LT (worst, 2.5e-7);
+    EXPECT_LT (worstInLanes, 2.5e-7);
 
     for (const float quarter : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.25f })
         EXPECT_NEAR (dsp::fastSine (quarter), std::sin (2.0 * M_PI * quarter), 2.5e-7) << quarter;
@@ -41,15 +52,18 @@ TEST (Dsp, fastSineStaysWithinItsStatedTolerance)
 
 TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
 {
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
-    {
-        EXPECT_TRUE (std::isfinite (dsp::sineLookup (bad)));
-        const float dt = dsp::phaseIncrement (bad, 48000.0f);
-        EXPECT_TRUE (dt >= 0.0f && dt <= dsp::maxPhaseIncrement) << bad;
-    }
+    EXPECT_TRUE (std::isfinite (dsp::sineLookup (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isfinite (dsp::sineLookup (std::numeric_limits<float>::infinity())));
 
-    EXPECT_EQ (dsp::phaseIncrement (30000.0f, 48000.0f), dsp::maxPhaseIncrement);
-    EXPECT_EQ (dsp::phaseIncrement (-5.0f, 48000.0f), 0.0f);
+    // Increments in lanes: non-finite and negative ones at 0 or the limit, ordinary ones kept.
+    using dsp::lanes::Floats;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Floats steps { nan, inf, -inf, 0.6f, -0.1f, 0.01f, 0.0f, 0.45f };
+    const float expected[] { 0.0f, dsp::maxPhaseIncrement, 0.0f, dsp::maxPhaseIncrement, 0.0f, 0.01f, 0.0f, 0.45f };
+    Floats limited;
+    dsp::lanes::limitIncrement (steps, limited);
+    for (int lane = 0; lane < dsp::lanes::width; ++lane)
+        EXPECT_EQ (limited[lane], expected[lane]) << "lane " << lane;
 }
 
 // The per-sample exponential stays within 2.5e-7 of 2^x (relative), so a pitch made with it is
@@ -97,13 +111,24 @@ TEST (Dsp, fastExp2HoldsOutOfRangeAndNonFiniteInput)
 // the sample rate) it stays within 2e-6 of the exact one, a cutoff error of a few millionths.
 TEST (Dsp, fastTanStaysWithinItsStatedTolerance)
 {
-    double worst = 0.0;
-    for (int i = 1; i <= 200000; ++i)
+    // A float at a time and eight lanes at a time.
+    double worst = 0.0, worstInLanes = 0.0;
+    for (int i = 1; i <= 200000; i += dsp::lanes::width)
     {
-        const double x = 0.49 * M_PI * (double) i / 200000.0;
-        worst = std::max (worst, std::abs ((double) dsp::fastTan ((float) x) / std::tan ((double) (float) x) - 1.0));
+        dsp::lanes::Floats x, tangents;
+        for (int lane = 0; lane < dsp::lanes::width; ++lane)
+            x[lane] = (float) (0.49 * M_PI * (double) (i + lane) / 200000.0);
+        dsp::fastTanInto (x, tangents);
+
+        for (int lane = 0; lane < dsp::lanes::width; ++lane)
+        {
+            const double exact = std::tan ((double) x[lane]);
+            worst = std::max (worst, std::abs ((double) dsp::fastTan (x[lane]) / exact - 1.0));
+            worstInLanes = std::max (worstInLanes, std::abs ((double) tangents[lane] / exact - 1.0));
+        }
     }
     EXPECT_LT (worst, 2.0e-6);
+    EXPECT_LT (worstInLanes, 2.0e-6);
     EXPECT_EQ (dsp::fastTan (0.0f), 0.0f);
 }
 
@@ -122,50 +147,55 @@ TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
     EXPECT_NEAR (sum / 100000.0, 0.0, 0.01);
 }
 
-// The chunked oscillators against stepping one sample at a time: the same phases (the chunked
-// ones unwrapped, so compared by their fraction) and the same band-limited saw, apart from
-// rounding, over chunks of every length with increments from 0.01 up to the Nyquist limit; the
-// kept phases always wrap into 0..1.
-TEST (Dsp, chunkedPhasesAndSawsFollowTheSampleBySampleOscillator)
+// The band-limited saw in lanes against a plain one written out here, over increments from 0.01
+// to the Nyquist limit (each lane its own): the same samples but for rounding, the corrections
+// exercised at every wrap, and the kept phase always in 0..1.
+TEST (Dsp, laneSawsFollowAPlainBandLimitedSaw)
 {
-    float run = 0.3f, runStepped = 0.3f, ramp = 0.6f, rampStepped = 0.6f, saw = 0.7f, sawStepped = 0.7f;
-    double worstPhase = 0.0, worstSaw = 0.0;
-    int corrections = 0;
+    using dsp::lanes::Floats;
+    constexpr int width = dsp::lanes::width;
 
-    for (int chunk = 0; chunk < 400; ++chunk)
+    const auto plainSaw = [] (float& phase, float dt)
     {
-        const int n = 1 + chunk % 16;
-        const float constantStep = 0.01f + 0.031f * (float) (chunk % 13);
-        float steps[16], phases[16], ramped[16], saws[16];
-        for (int i = 0; i < n; ++i)
-            steps[i] = dsp::limitIncrement (0.01f + 0.5f * (float) ((chunk * 16 + i) % 97) / 97.0f);
+        const float t = phase;
+        phase += dt;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
 
-        dsp::runPhases (run, steps, phases, n);
-        dsp::rampPhases (ramp, constantStep, ramped, n);
-        dsp::blepSaws (saw, steps, saws, n);
+        float correction = 0.0f;
+        if (t < dt)
+            correction = (t / dt) * 2.0f - (t / dt) * (t / dt) - 1.0f;
+        else if (t > 1.0f - dt)
+            correction = ((t - 1.0f) / dt) * ((t - 1.0f) / dt) + 2.0f * ((t - 1.0f) / dt) + 1.0f;
+        return 2.0f * t - 1.0f - correction;
+    };
 
-        for (int i = 0; i < n; ++i)
+    Floats phase {}, dt {};
+    float plainPhases[width];
+    for (int lane = 0; lane < width; ++lane)
+    {
+        phase[lane] = plainPhases[lane] = 0.1f * (float) lane;
+        dt[lane] = 0.01f + 0.06f * (float) lane; // up to 0.43
+    }
+
+    double worst = 0.0;
+    int corrections = 0;
+    for (int i = 0; i < 4000; ++i)
+    {
+        Floats saw {};
+        dsp::lanes::addBlepSaw (phase, dt, 1.0f / dt, saw);
+        for (int lane = 0; lane < width; ++lane)
         {
-            dsp::advancePhase (runStepped, steps[i]);
-            dsp::advancePhase (rampStepped, constantStep);
-            worstPhase = std::max ({ worstPhase, (double) std::abs (dsp::fraction (phases[i]) - runStepped),
-                                     (double) std::abs (dsp::fraction (ramped[i]) - rampStepped) });
-
-            corrections += dsp::polyBlep (sawStepped, steps[i]) != 0.0f ? 1 : 0;
-            worstSaw = std::max (worstSaw, (double) std::abs (saws[i] - dsp::blepSaw (sawStepped, steps[i])));
-        }
-
-        for (const float kept : { run, ramp, saw })
-        {
-            ASSERT_GE (kept, 0.0f);
-            ASSERT_LT (kept, 1.0f);
+            const float before = plainPhases[lane];
+            corrections += before < dt[lane] || before > 1.0f - dt[lane] ? 1 : 0;
+            worst = std::max (worst, (double) std::abs (saw[lane] - plainSaw (plainPhases[lane], dt[lane])));
+            ASSERT_GE (phase[lane], 0.0f);
+            ASSERT_LT (phase[lane], 1.0f);
         }
     }
 
-    // Rounding drifts apart by a few millionths of a cycle over the 400 chunks.
-    EXPECT_LT (worstPhase, 1.0e-5);
-    EXPECT_LT (worstSaw, 1.0e-3);
-    EXPECT_GT (corrections, 500) << "the wraps' corrections were exercised";
+    EXPECT_LT (worst, 1.0e-4);
+    EXPECT_GT (corrections, 1000) << "the wraps' corrections were exercised";
 }
 
 TEST (Dsp, svfCutoffIsHeldBetweenItsFloorAndCeiling)
