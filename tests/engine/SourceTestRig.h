@@ -112,7 +112,7 @@ namespace sourcetest
         }
         alone = banked;
 
-        const int numSamples = rig.samples (1.0);
+        const int numSamples = rig.samples (1.0) + 7; // the last chunk a short one
         std::vector<std::vector<float>> bankOut ((size_t) numVoices, std::vector<float> ((size_t) numSamples));
         auto aloneOut = bankOut;
 

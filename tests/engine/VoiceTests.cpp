@@ -4,6 +4,8 @@
 
 #include "EngineTestSupport.h"
 #include "common/TestHelpers.h"
+#include "engine/SynthVoice.h"
+#include "SourceTestRig.h"
 
 using namespace enginetest;
 
@@ -261,4 +263,66 @@ TEST (SynthVoice, driftGlideInClosedFormFollowsTheStepByStepGlide)
     EXPECT_LT (worst, 5.0e-5);
     EXPECT_EQ (drift.generator, generator);
     EXPECT_EQ (drift.hold, hold);
+}
+
+// Voices taken through a chunk's stages together, their sources in banks (a morph of two sources,
+// a full bank and a part-filled one, chunks of every length), sound exactly as each voice
+// rendered alone.
+TEST (SynthVoice, voicesRenderedTogetherSoundAsEachAlone)
+{
+    constexpr int numVoices = AtmosphereSource::bankSize + 3;
+    sourcetest::SourceRig rig;
+    auto& params = rig.params;
+    params[SmoothedParam::morph] = 0.5f;
+    params[SmoothedParam::filterCutoff] = 4000.0f;
+    params[SmoothedParam::filterResonance] = 0.3f;
+    params[SmoothedParam::vibratoRate] = 5.0f;
+    params[SmoothedParam::vibratoDepth] = 30.0f;
+    params[SmoothedParam::pitchDrift] = 6.0f;
+
+    VoiceSettings settings;
+    settings.sourceA = static_cast<std::int32_t> (SourceType::VozavivRoar);
+    settings.sourceB = static_cast<std::int32_t> (SourceType::Atmosphere);
+    settings.mono = false;
+    settings.ampEnvelope = { 0.01f, 0.2f, 0.6f, 0.3f };
+    const VoiceModulation modulation;
+
+    std::vector<SynthVoice> together ((size_t) numVoices), alone ((size_t) numVoices);
+    for (auto* voices : { &together, &alone })
+    {
+        for (int v = 0; v < numVoices; ++v)
+        {
+            auto& voice = (*voices)[(size_t) v];
+            voice.prepare (sampleRate, voiceNoiseSeeds (v));
+            voice.updateSettings (settings);
+            voice.start (40 + 3 * v, 0.3f + 0.06f * (float) v, (std::uint32_t) v);
+        }
+    }
+
+    const int numSamples = (int) sampleRate / 2 + 7;
+    std::vector<std::vector<float>> togetherOut ((size_t) numVoices, std::vector<float> ((size_t) numSamples));
+    auto aloneOut = togetherOut;
+    std::vector<SynthVoice*> voices;
+    for (auto& voice : together)
+        voices.push_back (&voice);
+
+    for (int done = 0, n = 1; done < numSamples; done += n, n = n % SynthVoice::maxChunk + 1)
+    {
+        n = std::min (n, numSamples - done);
+        for (auto* voice : voices)
+            voice->beginChunk (n, params, settings, modulation);
+        SynthVoice::renderBanks (voices.data(), numVoices, params, settings, modulation);
+
+        for (size_t v = 0; v < (size_t) numVoices; ++v)
+        {
+            SynthVoice::finishChunk (voices[v], nullptr, togetherOut[v].data() + done, n, settings, modulation);
+            alone[v].render (aloneOut[v].data() + done, n, params, settings, modulation);
+        }
+    }
+
+    for (size_t v = 0; v < (size_t) numVoices; ++v)
+    {
+        EXPECT_EQ (togetherOut[v], aloneOut[v]) << "voice " << v;
+        EXPECT_GT (test::rms (togetherOut[v].data(), numSamples), 0.005) << "voice " << v;
+    }
 }
