@@ -457,18 +457,6 @@ namespace dsp
                 filter.twoA2 = twoA2[lane];
                 filter.twoA3 = twoA3[lane];
             }
-
-            DSP_INSIDE_HOT_LOOP void setLane (int lane, const Svf& filter) noexcept
-            {
-                g[lane] = filter.g;
-                a1[lane] = filter.a1;
-                a2[lane] = filter.a2;
-                a3[lane] = filter.a3;
-                twoA1[lane] = filter.twoA1;
-                twoA2[lane] = filter.twoA2;
-                twoA3[lane] = filter.twoA3;
-                k[lane] = filter.k;
-            }
         };
     }
 }

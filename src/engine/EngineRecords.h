@@ -152,6 +152,6 @@ struct SourceInputs
     const SmoothedParamSet* params = nullptr;
     const VoiceSettings* settings = nullptr;
     double sampleRate = 44100.0;
-    float velocity = 0.0f; // 0..1
+    float velocity = 0.0f; // 0..1, for one voice (a bank takes each voice's velocity beside these)
     float sweep = 0.0f;    // 0..1
 };

@@ -217,8 +217,9 @@ DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count,
     if (count <= 0)
         return;
 
+    // Each voice's velocity goes to the banks on its own, beside the inputs they share.
     const auto& first = *voices[0];
-    const SourceInputs inputs { &params, &settings, first.sampleRate, first.velocity, modulation.sweep };
+    const SourceInputs inputs { &params, &settings, first.sampleRate, 0.0f, modulation.sweep };
 
     // Every voice has the same two sides.
     for (int side = 0; side < numSides; ++side)

@@ -532,7 +532,7 @@ void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSampl
         const VoiceModulation modulation = currentModulation();
 
         // Every active voice in index order, each adding its output to the mix: each stage for all
-        // of them in turn, some sources in banks; the filters and amplifiers run two voices at
+        // of them in turn, the sources in banks; the filters and amplifiers run two voices at
         // a time, which adds the same sums in the same order.
         SynthVoice* sounding[numVoices];
         int numSounding = 0;

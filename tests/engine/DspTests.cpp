@@ -50,7 +50,7 @@ TEST (Dsp, fastSineStaysWithinItsStatedTolerance)
     EXPECT_TRUE (std::abs (dsp::fastSine (1.0e12f)) <= 1.0f);
 }
 
-TEST (Dsp, sineLookupAndPhaseIncrementSurviveNonFiniteInput)
+TEST (Dsp, sineLookupAndIncrementsSurviveNonFiniteInput)
 {
     EXPECT_TRUE (std::isfinite (dsp::sineLookup (std::numeric_limits<float>::quiet_NaN())));
     EXPECT_TRUE (std::isfinite (dsp::sineLookup (std::numeric_limits<float>::infinity())));

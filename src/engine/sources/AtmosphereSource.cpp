@@ -146,7 +146,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
     const ChunkSettings c = sources[0]->chunkSettings (inputs);
-    Floats clickChance {}, windLevels {}, phase1 {}, phase2 {}, phase3 {};
+    Floats clickChance {}, windScales {}, phase1 {}, phase2 {}, phase3 {};
     Floats droneIc1 {}, droneIc2 {}, windIc1 {}, windIc2 {};
     Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
     Ints untilPing {}, untilEcho {};
@@ -164,7 +164,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
 
         clickChance[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
                                      inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
-        windLevels[v] = source.windLevel;
+        windScales[v] = windFilterK * source.windLevel; // the band output at unity gain, then the gust
         noise[v] = source.generator;
         phase1[v] = source.dronePhase1;
         phase2[v] = source.dronePhase2;
@@ -215,7 +215,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
 
         Floats windNoise, w, u;
         bipolarNoise (noise, windNoise);
-        const Floats windOut = dsp::Svf::stepWith (windTuning, windNoise, windIc1, windIc2).band * windFilterK * windLevels;
+        const Floats windOut = dsp::Svf::stepWith (windTuning, windNoise, windIc1, windIc2).band * windScales;
 
         bipolarNoise (noise, w);
         low += (w - low) * c.staticSmoothing;

@@ -34,7 +34,8 @@ struct AtmosphereSource
     float radarLevel = 0.0f;
     float echoLevel = 0.0f;
 
-    // Coefficients of the rate, kept from chunk to chunk.
+    // Coefficients of the rate, kept from chunk to chunk: the gusts' for this voice, the others
+    // for its bank (read from the bank's first voice).
     dsp::CachedDecay gustDecay, geigerDecay, crackleDecay, radarDecay, staticDecay;
 
     // Sets the noise generator (prepareToPlay) and clears the weather carried across notes, so

@@ -102,7 +102,7 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         const Ints due = step >= 1.0f;
         if (anyLane (due))
         {
-            for (int v = 0; v < bankSize; ++v)
+            for (int v = 0; v < count; ++v)
             {
                 if (due[v] == 0)
                     continue;

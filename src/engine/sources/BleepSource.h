@@ -18,8 +18,8 @@ struct BleepSource
     float tonePhase = 0.0f;
     float sweepPhase = 0.0f;
 
-    // The gate's smoothing coefficient, kept from chunk to chunk.
-    dsp::CachedDecay gateDecay; // the gate's smoothing, kept while the rate holds
+    // The gate's smoothing coefficient, kept while the rate holds (a bank reads its first voice's).
+    dsp::CachedDecay gateDecay;
 
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
     void seed (std::uint32_t generatorSeed) noexcept { generator = generatorSeed; }

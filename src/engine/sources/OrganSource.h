@@ -19,7 +19,7 @@ struct OrganSource
     bool brassAttacking = true;
     float droop = 1.0f; // 1 at the attack (the brass starts flat), decays to 0 (in tune)
 
-    // Coefficients of the rate, kept from chunk to chunk.
+    // Coefficients of the rate, kept from chunk to chunk (a bank reads its first voice's).
     dsp::CachedDecay brassDecay, droopDecay;
 
     // The organ has no noise; the seed is ignored.

@@ -75,14 +75,15 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
     // The four oscillators, every voice at once: the modulator bends the carrier's phase.
     Floats chunk[maxRenderChunk];
     const Floats wobbleStep = Floats {} + wobbleIncrement;
+    const float modulatorPeriod = ratio * samplePeriod, ringPeriod = ringDetune * ratio * samplePeriod;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const Floats f = swept[i];
         Floats carrierStep, modulatorStep, ringStep;
         limitIncrement (f * samplePeriod, carrierStep);
-        limitIncrement (ratio * f * samplePeriod, modulatorStep);
-        limitIncrement (ringDetune * ratio * f * samplePeriod, ringStep);
+        limitIncrement (f * modulatorPeriod, modulatorStep);
+        limitIncrement (f * ringPeriod, ringStep);
 
         advancePhase (wobble, wobbleStep);
         advancePhase (carrier, carrierStep);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -11,6 +12,10 @@ namespace
     constexpr float growlStepsPerSecond = 40.0f;
 
     constexpr float formantMix[VozavivSource::numFormants] { 1.0f, 0.6f, 0.3f };
+    // Each formant's band output at unity gain (times k), then its share of the mix.
+    constexpr float formantWeights[VozavivSource::numFormants] { formantMix[0] * VozavivSource::formantK,
+                                                                 formantMix[1] * VozavivSource::formantK,
+                                                                 formantMix[2] * VozavivSource::formantK };
     constexpr float formantGain = 1.8f;
     constexpr float rawSawGain = 0.25f;
     constexpr float subGain = 0.7f;
@@ -99,11 +104,11 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
     const float sub = params[SmoothedParam::vozavivSub];
     const float growlStepSamples = sr / growlStepsPerSecond;
 
-    // Each voice's dropping frequencies and state into its lane; lanes without a voice run on zeros.
+    // Each voice's dropping frequencies and state into its lane; lanes without a voice run on
+    // zeros and never come due for a growl step.
     Floats saw {}, subPhase {}, gritLevel {}, gritTarget {};
-    Ints gritHold {};
+    Ints gritHold = Ints {} + std::numeric_limits<std::int32_t>::max();
     Uints noise {};
-    SvfCoefficients tunings[numFormants];
     Floats ic1[numFormants] {}, ic2[numFormants] {};
     Floats laneFrequencies[maxRenderChunk] {};
 
@@ -113,7 +118,6 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
         for (size_t j = 0; j < numFormants; ++j)
         {
             source.formants[j].setCutoff (formantHz[j], sr, formantK);
-            tunings[j].setLane (v, source.formants[j]);
             ic1[j][v] = source.formants[j].ic1eq;
             ic2[j][v] = source.formants[j].ic2eq;
         }
@@ -149,7 +153,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
         gritHold -= 1;
         if (anyLane (due))
         {
-            for (int v = 0; v < bankSize; ++v)
+            for (int v = 0; v < count; ++v)
             {
                 if (due[v] == 0)
                     continue;
@@ -165,9 +169,10 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
 
         const Floats x = sawOut * sawGain + drawn * noiseGain;
 
+        // Every voice's formants have the same tuning.
         Floats vowel {};
         for (size_t j = 0; j < numFormants; ++j)
-            vowel += formantMix[j] * dsp::Svf::stepWith (tunings[j], x, ic1[j], ic2[j]).band * formantK;
+            vowel += formantWeights[j] * dsp::Svf::stepWith (sources[0]->formants[j], x, ic1[j], ic2[j]).band;
 
         chunk[i] = formantGain * vowel + rawSawGain * sawOut;
         growl[i] = 1.0f - growlDepth * gritLevel;

@@ -30,7 +30,8 @@ struct VozavivSource
     float gritTarget = 0.0f;
     std::int32_t gritHold = 0; // samples
 
-    // Coefficients of the rate and the drop time, kept from chunk to chunk.
+    // Coefficients of the drop time (this voice's) and of the rate (a bank reads its first
+    // voice's), kept from chunk to chunk.
     dsp::CachedDecay dropDecay, gritDecay;
     // The drop coefficient's powers 1..maxRenderChunk, kept while it holds, so a chunk's drop
     // levels come in closed form, 1 - (1 - level) c^k, rather than one step after another.
