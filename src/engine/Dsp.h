@@ -230,6 +230,15 @@ namespace dsp
         return 1.0 - decayPerStepInDouble (seconds, stepsPerSecond);
     }
 
+    // base^k for k = 0, 1, ... into powers: the closed forms of one-pole glides and decays over a
+    // chunk read them (a glide's sample k is target + (start - target) (1 - c)^k).
+    template <typename Value, std::size_t size>
+    void fillPowers (double base, std::array<Value, size>& powers) noexcept
+    {
+        for (std::size_t k = 0; k < size; ++k)
+            powers[k] = static_cast<Value> (std::pow (base, static_cast<double> (k)));
+    }
+
     // The factor of decayPerStep kept until the time or the rate changes: the sources need theirs
     // every chunk, and an exp costs more than the rest of a chunk's setup.
     struct CachedDecay

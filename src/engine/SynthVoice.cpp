@@ -101,11 +101,8 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
     const double pitchEnvSeconds = settings.pitchEnvTimeMs * 0.001 / pitchEnvTimeConstants;
     pitchEnvelopeCoefficient = static_cast<float> (dsp::decayPerStepInDouble (pitchEnvSeconds, sampleRate));
 
-    for (size_t k = 0; k < glideRetainPowers.size(); ++k)
-    {
-        glideRetainPowers[k] = static_cast<float> (std::pow (1.0 - (double) glideCoefficient, (double) k));
-        pitchEnvelopePowers[k] = static_cast<float> (std::pow ((double) pitchEnvelopeCoefficient, (double) k));
-    }
+    dsp::fillPowers (1.0 - (double) glideCoefficient, glideRetainPowers);
+    dsp::fillPowers ((double) pitchEnvelopeCoefficient, pitchEnvelopePowers);
 }
 
 //==============================================================================
@@ -379,8 +376,7 @@ void SynthVoice::endIfFinished() noexcept
 void SynthVoice::PitchDrift::prepare (float newCoefficient) noexcept
 {
     coefficient = newCoefficient;
-    for (size_t k = 0; k < retainPowers.size(); ++k)
-        retainPowers[k] = static_cast<float> (std::pow (1.0 - (double) coefficient, (double) k));
+    dsp::fillPowers (1.0 - (double) coefficient, retainPowers);
 }
 
 DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept

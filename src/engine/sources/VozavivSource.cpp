@@ -64,17 +64,14 @@ void VozavivSource::dropFrequencies (const float* frequencies, float* dropped, i
     if (dropCoefficient != dropPowersOf)
     {
         dropPowersOf = dropCoefficient;
-        double power = 1.0;
-        for (auto& p : dropPowers)
-            p = power *= dropCoefficient;
+        dsp::fillPowers (dropCoefficient, dropPowers);
     }
 
     // The levels in closed form, then their exponentials in one vectorised loop.
     const double stillToDrop = 1.0 - dropLevel;
     for (int i = 0; i < numSamples; ++i)
-        dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) i]) / 12.0f;
-    if (numSamples > 0)
-        dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) numSamples - 1];
+        dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) i + 1]) / 12.0f;
+    dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) numSamples];
 
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);

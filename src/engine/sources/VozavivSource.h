@@ -33,9 +33,9 @@ struct VozavivSource
     // Coefficients of the drop time (this voice's) and of the rate (a bank reads its first
     // voice's), kept from chunk to chunk.
     dsp::CachedDecay dropDecay, gritDecay;
-    // The drop coefficient's powers 1..maxRenderChunk, kept while it holds, so a chunk's drop
+    // The drop coefficient's powers 0..maxRenderChunk, kept while it holds, so a chunk's drop
     // levels come in closed form, 1 - (1 - level) c^k, rather than one step after another.
-    std::array<double, maxRenderChunk> dropPowers {};
+    std::array<double, maxRenderChunk + 1> dropPowers {};
     double dropPowersOf = -1.0;
 
     // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
