@@ -158,6 +158,9 @@ namespace dsp
     }
 
     //==============================================================================
+    // A generator state read as a signed number, scaled into -1..1.
+    inline constexpr float noiseScale = 4.656612873077392578125e-10f; // 2^-31
+
     // One xorshift32 step; returns the new state.
     inline std::uint32_t xorshift32 (std::uint32_t& x) noexcept
     {
@@ -170,7 +173,7 @@ namespace dsp
     // Noise in -1..1 from one generator step.
     inline float bipolarNoise (std::uint32_t& state) noexcept
     {
-        return static_cast<float> (static_cast<std::int32_t> (xorshift32 (state))) * 4.656612873077392578125e-10f; // 2^-31
+        return static_cast<float> (static_cast<std::int32_t> (xorshift32 (state))) * noiseScale;
     }
 
     // Noise in 0..1 from one generator step.
@@ -390,7 +393,7 @@ namespace dsp
         DSP_INSIDE_HOT_LOOP void bipolarNoise (Uints& state, Floats& noise) noexcept
         {
             xorshift32 (state);
-            noise = __builtin_convertvector ((Ints) state, Floats) * 4.656612873077392578125e-10f; // 2^-31
+            noise = __builtin_convertvector ((Ints) state, Floats) * noiseScale;
         }
 
         DSP_INSIDE_HOT_LOOP void unipolarNoise (Uints& state, Floats& noise) noexcept
@@ -439,6 +442,14 @@ namespace dsp
         DSP_INSIDE_HOT_LOOP void fastSine (const Floats& phase, Floats& sine) noexcept
         {
             fastSineInto (phase, sine);
+        }
+
+        // Adds a pair of saws detuned either side of dt (by the fraction detune) to sum.
+        DSP_INSIDE_HOT_LOOP void addDetunedSaws (Floats& sharpPhase, Floats& flatPhase, const Floats& dt, const Floats& perDt,
+                                                 float detune, Floats& sum) noexcept
+        {
+            addBlepSaw (sharpPhase, (1.0f + detune) * dt, perDt * (1.0f / (1.0f + detune)), sum);
+            addBlepSaw (flatPhase, (1.0f - detune) * dt, perDt * (1.0f / (1.0f - detune)), sum);
         }
 
         // The coefficients of one Svf per lane, for Svf::stepWith.

@@ -208,8 +208,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         Floats dt, saws {};
         limitIncrement (cycles, dt);
         const Floats perDt = 1.0f / dt;
-        addBlepSaw (phase1, (1.0f + droneDetune) * dt, perDt * (1.0f / (1.0f + droneDetune)), saws);
-        addBlepSaw (phase2, (1.0f - droneDetune) * dt, perDt * (1.0f / (1.0f - droneDetune)), saws);
+        addDetunedSaws (phase1, phase2, dt, perDt, droneDetune, saws);
         addBlepSaw (phase3, 0.5f * dt, perDt * 2.0f, saws);
         const Floats droneOut = dsp::Svf::stepWith (droneTuning, droneSawGain * saws, droneIc1, droneIc2).low;
 

@@ -119,8 +119,7 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
         Floats dt, saws {};
         limitIncrement (f * (1.0f - droopDepth * droop) * samplePeriod, dt);
         const Floats perDt = 1.0f / dt;
-        addBlepSaw (saw1, (1.0f + brassDetune) * dt, perDt * (1.0f / (1.0f + brassDetune)), saws);
-        addBlepSaw (saw2, (1.0f - brassDetune) * dt, perDt * (1.0f / (1.0f - brassDetune)), saws);
+        addDetunedSaws (saw1, saw2, dt, perDt, brassDetune, saws);
         brass[i] = dsp::Svf::stepWith (tuning, 0.5f * saws, ic1, ic2).low;
 
         advancePhase (tremolo, Floats {} + tremoloIncrement);
