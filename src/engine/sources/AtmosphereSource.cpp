@@ -1,4 +1,5 @@
 #include "engine/sources/AtmosphereSource.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,9 +137,7 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     // The settings every voice shares, then each voice's chunk and state into its lane; lanes
@@ -151,6 +150,24 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
     Ints untilPing {}, untilEcho {};
     Uints noise {};
+    const auto state = [&] (auto move)
+    {
+        move (noise, &AtmosphereSource::generator);
+        move (phase1, &AtmosphereSource::dronePhase1);
+        move (phase2, &AtmosphereSource::dronePhase2);
+        move (phase3, &AtmosphereSource::dronePhase3);
+        move (droneIc1, droneIc2, &AtmosphereSource::droneFilter);
+        move (windIc1, windIc2, &AtmosphereSource::windFilter);
+        move (low, &AtmosphereSource::staticLow);
+        move (switched, &AtmosphereSource::staticSwitch);
+        move (crackle, &AtmosphereSource::crackleLevel);
+        move (click, &AtmosphereSource::geigerLevel);
+        move (radarAt, &AtmosphereSource::radarPhase);
+        move (ping, &AtmosphereSource::radarLevel);
+        move (echo, &AtmosphereSource::echoLevel);
+        move (untilPing, &AtmosphereSource::radarCountdown);
+        move (untilEcho, &AtmosphereSource::echoCountdown);
+    };
     SvfCoefficients droneTuning, windTuning;
     Floats droneCutoffs {}, windCutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
@@ -165,35 +182,13 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         clickChance[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
                                      inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
         windScales[v] = windFilterK * source.windLevel; // the band output at unity gain, then the gust
-        noise[v] = source.generator;
-        phase1[v] = source.dronePhase1;
-        phase2[v] = source.dronePhase2;
-        phase3[v] = source.dronePhase3;
-        droneIc1[v] = source.droneFilter.ic1eq;
-        droneIc2[v] = source.droneFilter.ic2eq;
-        windIc1[v] = source.windFilter.ic1eq;
-        windIc2[v] = source.windFilter.ic2eq;
-        low[v] = source.staticLow;
-        switched[v] = source.staticSwitch;
-        crackle[v] = source.crackleLevel;
-        click[v] = source.geigerLevel;
-        radarAt[v] = source.radarPhase;
-        ping[v] = source.radarLevel;
-        echo[v] = source.echoLevel;
-        untilPing[v] = source.radarCountdown;
-        untilEcho[v] = source.echoCountdown;
-
-        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
+    state (sourcebank::Gather<AtmosphereSource> { sources, count });
+    sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
 
     // The filters of every voice tuned at once.
-    droneTuning.tune (droneCutoffs, sr, droneFilterK);
-    windTuning.tune (windCutoffs, sr, windFilterK);
-    for (int v = 0; v < count; ++v)
-    {
-        droneTuning.copyLaneTo (v, sources[v]->droneFilter, droneCutoffs[v], sr);
-        windTuning.copyLaneTo (v, sources[v]->windFilter, windCutoffs[v], sr);
-    }
+    sourcebank::tune (droneTuning, droneCutoffs, sr, droneFilterK, sources, count, &AtmosphereSource::droneFilter);
+    sourcebank::tune (windTuning, windCutoffs, sr, windFilterK, sources, count, &AtmosphereSource::windFilter);
 
     // Everything but the radar's sine, one sample after another, every voice at once. Five
     // generator draws per sample, always in this order, so every render is reproducible.
@@ -267,36 +262,17 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     }
 
     // Each voice's state and samples back.
+    state (sourcebank::Scatter<AtmosphereSource> { sources, count });
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        source.generator = noise[v];
-        source.dronePhase1 = phase1[v];
-        source.dronePhase2 = phase2[v];
-        source.dronePhase3 = phase3[v];
-        source.droneFilter.ic1eq = droneIc1[v];
-        source.droneFilter.ic2eq = droneIc2[v];
-        source.windFilter.ic1eq = windIc1[v];
-        source.windFilter.ic2eq = windIc2[v];
-        source.staticLow = low[v];
-        source.staticSwitch = switched[v];
-        source.crackleLevel = crackle[v];
-        source.geigerLevel = click[v];
-        source.radarPhase = radarAt[v];
-        source.radarLevel = ping[v];
-        source.echoLevel = echo[v];
-        source.radarCountdown = untilPing[v];
-        source.echoCountdown = untilEcho[v];
-
-        storeLane (chunk, v, outs[v], numSamples);
-
         for (float* level : { &source.crackleLevel, &source.geigerLevel, &source.radarLevel, &source.echoLevel })
             dsp::flushTinyToZero (*level);
     }
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void AtmosphereSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    AtmosphereSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }

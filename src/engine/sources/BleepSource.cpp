@@ -1,4 +1,5 @@
 #include "engine/sources/BleepSource.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 
@@ -44,9 +45,7 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     const auto& params = *inputs.params;
@@ -66,6 +65,17 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
     // lanes without a voice run on zeros.
     Floats step {}, ratio {}, gateLeft {}, gate {}, tone {}, ic1 {}, ic2 {};
     Uints noise {};
+    const auto state = [&] (auto move)
+    {
+        move (ic1, ic2, &BleepSource::noiseFilter);
+        move (step, &BleepSource::stepPhase);
+        move (ratio, &BleepSource::pitchRatio);
+        move (gateLeft, &BleepSource::gateCounter);
+        move (gate, &BleepSource::gateLevel);
+        move (tone, &BleepSource::tonePhase);
+        move (noise, &BleepSource::generator);
+    };
+    state (sourcebank::Gather<BleepSource> { sources, count });
     SvfCoefficients tuning;
     Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
@@ -75,22 +85,9 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         auto& source = *sources[v];
         source.sweepPhase = dsp::fraction (source.sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
         cutoffs[v] = noiseTopHz * dsp::fastExp2 (-noiseFallOctaves * source.sweepPhase);
-        ic1[v] = source.noiseFilter.ic1eq;
-        ic2[v] = source.noiseFilter.ic2eq;
-        step[v] = source.stepPhase;
-        ratio[v] = source.pitchRatio;
-        gateLeft[v] = source.gateCounter;
-        gate[v] = source.gateLevel;
-        tone[v] = source.tonePhase;
-        noise[v] = source.generator;
-
-        loadLane (frequencies[v], v, laneFrequencies, numSamples);
     }
-
-    // Every voice's filter tuned at once.
-    tuning.tune (cutoffs, sampleRate, noiseFilterK);
-    for (int v = 0; v < count; ++v)
-        tuning.copyLaneTo (v, sources[v]->noiseFilter, cutoffs[v], sampleRate);
+    sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
+    sourcebank::tune (tuning, cutoffs, sampleRate, noiseFilterK, sources, count, &BleepSource::noiseFilter);
 
     // One sample after another, every voice at once; a voice due for a new step draws its pitch
     // before the sample's noise.
@@ -132,24 +129,11 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
     }
 
     // Each voice's state and samples back.
-    for (int v = 0; v < count; ++v)
-    {
-        auto& source = *sources[v];
-        source.noiseFilter.ic1eq = ic1[v];
-        source.noiseFilter.ic2eq = ic2[v];
-        source.stepPhase = step[v];
-        source.pitchRatio = ratio[v];
-        source.gateCounter = gateLeft[v];
-        source.gateLevel = gate[v];
-        source.tonePhase = tone[v];
-        source.generator = noise[v];
-
-        storeLane (chunk, v, outs[v], numSamples);
-    }
+    state (sourcebank::Scatter<BleepSource> { sources, count });
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void BleepSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    BleepSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }

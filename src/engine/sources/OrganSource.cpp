@@ -1,4 +1,5 @@
 #include "engine/sources/OrganSource.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 
@@ -44,9 +45,7 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     const auto& params = *inputs.params;
@@ -69,32 +68,27 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
     // Each voice's state and brass cutoff (for its brightness and note) into its lane; lanes
     // without a voice run on zeros.
     Floats organ {}, tremolo {}, saw1 {}, saw2 {}, level {}, droop {}, ic1 {}, ic2 {};
-    Ints attacking {};
+    Ints attacking {}; // not 0 while the brass swells
+    const auto state = [&] (auto move)
+    {
+        move (ic1, ic2, &OrganSource::brassFilter);
+        move (organ, &OrganSource::organPhase);
+        move (tremolo, &OrganSource::tremoloPhase);
+        move (saw1, &OrganSource::brassSawPhase1);
+        move (saw2, &OrganSource::brassSawPhase2);
+        move (level, &OrganSource::brassLevel);
+        move (attacking, &OrganSource::brassAttacking);
+        move (droop, &OrganSource::droop);
+    };
+    state (sourcebank::Gather<OrganSource> { sources, count });
     SvfCoefficients tuning;
     Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
     for (int v = 0; v < count; ++v)
-    {
-        auto& source = *sources[v];
-        cutoffs[v] = brassCutoffRatio (source.brassLevel) * frequencies[v][0];
-        ic1[v] = source.brassFilter.ic1eq;
-        ic2[v] = source.brassFilter.ic2eq;
-        organ[v] = source.organPhase;
-        tremolo[v] = source.tremoloPhase;
-        saw1[v] = source.brassSawPhase1;
-        saw2[v] = source.brassSawPhase2;
-        level[v] = source.brassLevel;
-        attacking[v] = source.brassAttacking ? -1 : 0;
-        droop[v] = source.droop;
-
-        loadLane (frequencies[v], v, laneFrequencies, numSamples);
-    }
-
-    // Every voice's brass filter tuned at once.
-    tuning.tune (cutoffs, sr, brassFilterK);
-    for (int v = 0; v < count; ++v)
-        tuning.copyLaneTo (v, sources[v]->brassFilter, cutoffs[v], sr);
+        cutoffs[v] = brassCutoffRatio (sources[v]->brassLevel) * frequencies[v][0];
+    sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
+    sourcebank::tune (tuning, cutoffs, sr, brassFilterK, sources, count, &OrganSource::brassFilter);
 
     // The phases and the brass voice, one sample after another, every voice at once.
     Floats organPhases[maxRenderChunk], tremoloPhases[maxRenderChunk], brass[maxRenderChunk];
@@ -149,26 +143,13 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
     }
 
     // Each voice's state and samples back.
+    state (sourcebank::Scatter<OrganSource> { sources, count });
     for (int v = 0; v < count; ++v)
-    {
-        auto& source = *sources[v];
-        source.brassFilter.ic1eq = ic1[v];
-        source.brassFilter.ic2eq = ic2[v];
-        source.organPhase = organ[v];
-        source.tremoloPhase = tremolo[v];
-        source.brassSawPhase1 = saw1[v];
-        source.brassSawPhase2 = saw2[v];
-        source.brassLevel = level[v];
-        source.brassAttacking = attacking[v] != 0;
-        source.droop = droop[v];
-        dsp::flushTinyToZero (source.droop);
-
-        storeLane (chunk, v, outs[v], numSamples);
-    }
+        dsp::flushTinyToZero (sources[v]->droop);
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void OrganSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    OrganSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }

@@ -1,6 +1,7 @@
 #include "engine/sources/SaucerSource.h"
 
 #include "engine/Dsp.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 
@@ -33,9 +34,7 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     const auto& params = *inputs.params;
@@ -52,6 +51,14 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
     // Each voice's swept frequencies (their exponentials in one vectorised loop per voice) and
     // state into its lane; lanes without a voice run on zeros.
     Floats carrier {}, modulator {}, ringOsc {}, wobble {};
+    const auto state = [&] (auto move)
+    {
+        move (carrier, &SaucerSource::carrierPhase);
+        move (modulator, &SaucerSource::modulatorPhase);
+        move (ringOsc, &SaucerSource::ringPhase);
+        move (wobble, &SaucerSource::wobblePhase);
+    };
+    state (sourcebank::Gather<SaucerSource> { sources, count });
     Floats swept[maxRenderChunk] {};
 
     for (int v = 0; v < count; ++v)
@@ -65,11 +72,6 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
             sweep[i] = frequencies[v][i] * dsp::fastExp2 (triangle * sweepRangeOctaves);
         }
         loadLane (sweep, v, swept, numSamples);
-
-        carrier[v] = source.carrierPhase;
-        modulator[v] = source.modulatorPhase;
-        ringOsc[v] = source.ringPhase;
-        wobble[v] = source.wobblePhase;
     }
 
     // The four oscillators, every voice at once: the modulator bends the carrier's phase.
@@ -101,20 +103,11 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
     }
 
     // Each voice's state and samples back.
-    for (int v = 0; v < count; ++v)
-    {
-        auto& source = *sources[v];
-        source.carrierPhase = carrier[v];
-        source.modulatorPhase = modulator[v];
-        source.ringPhase = ringOsc[v];
-        source.wobblePhase = wobble[v];
-
-        storeLane (chunk, v, outs[v], numSamples);
-    }
+    state (sourcebank::Scatter<SaucerSource> { sources, count });
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void SaucerSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    SaucerSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }

@@ -1,6 +1,7 @@
 #include "engine/sources/ThereminSource.h"
 
 #include "engine/Dsp.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 
@@ -27,9 +28,7 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     const float samplePeriod = 1.0f / static_cast<float> (inputs.sampleRate);
@@ -37,13 +36,14 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
 
     // Each voice's state into its lane; lanes without a voice run on zeros.
     Floats phase {}, integrator {};
-    Floats laneFrequencies[maxRenderChunk] {};
-    for (int v = 0; v < count; ++v)
+    const auto state = [&] (auto move)
     {
-        phase[v] = sources[v]->phase;
-        integrator[v] = sources[v]->integrator;
-        loadLane (frequencies[v], v, laneFrequencies, numSamples);
-    }
+        move (phase, &ThereminSource::phase);
+        move (integrator, &ThereminSource::integrator);
+    };
+    state (sourcebank::Gather<ThereminSource> { sources, count });
+    Floats laneFrequencies[maxRenderChunk] {};
+    sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
 
     // The phase, the integrated square and the aligned sine, one sample after another, every
     // voice at once.
@@ -70,17 +70,11 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
     }
 
     // Each voice's state and samples back.
-    for (int v = 0; v < count; ++v)
-    {
-        sources[v]->phase = phase[v];
-        sources[v]->integrator = integrator[v];
-
-        storeLane (chunk, v, outs[v], numSamples);
-    }
+    state (sourcebank::Scatter<ThereminSource> { sources, count });
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void ThereminSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    ThereminSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }

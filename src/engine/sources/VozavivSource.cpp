@@ -1,4 +1,5 @@
 #include "engine/sources/VozavivSource.h"
+#include "engine/sources/SourceBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +83,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
 {
     using namespace dsp::lanes;
 
-    numSamples = chunkLength (numSamples);
-    count = std::clamp (count, 0, bankSize);
-    if (numSamples <= 0 || count <= 0)
+    if (! sourcebank::shape (count, numSamples))
         return;
 
     const auto& params = *inputs.params;
@@ -106,6 +105,16 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
     Floats saw {}, subPhase {}, gritLevel {}, gritTarget {};
     Ints gritHold = Ints {} + std::numeric_limits<std::int32_t>::max();
     Uints noise {};
+    const auto state = [&] (auto move)
+    {
+        move (saw, &VozavivSource::sawPhase);
+        move (subPhase, &VozavivSource::subPhase);
+        move (gritLevel, &VozavivSource::gritLevel);
+        move (gritTarget, &VozavivSource::gritTarget);
+        move (gritHold, &VozavivSource::gritHold);
+        move (noise, &VozavivSource::generator);
+    };
+    state (sourcebank::Gather<VozavivSource> { sources, count });
     Floats ic1[numFormants] {}, ic2[numFormants] {};
     Floats laneFrequencies[maxRenderChunk] {};
 
@@ -122,13 +131,6 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
         float dropped[maxRenderChunk];
         source.dropFrequencies (frequencies[v], dropped, numSamples, inputs);
         loadLane (dropped, v, laneFrequencies, numSamples);
-
-        saw[v] = source.sawPhase;
-        subPhase[v] = source.subPhase;
-        gritLevel[v] = source.gritLevel;
-        gritTarget[v] = source.gritTarget;
-        gritHold[v] = source.gritHold;
-        noise[v] = source.generator;
     }
 
     // The saw, the noise, the growl and the formants, one sample after another, every voice at once.
@@ -192,19 +194,12 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
             source.formants[j].ic1eq = ic1[j][v];
             source.formants[j].ic2eq = ic2[j][v];
         }
-        source.sawPhase = saw[v];
-        source.subPhase = subPhase[v];
-        source.gritLevel = gritLevel[v];
-        source.gritTarget = gritTarget[v];
-        source.gritHold = gritHold[v];
-        source.generator = noise[v];
-
-        storeLane (chunk, v, outs[v], numSamples);
     }
+    state (sourcebank::Scatter<VozavivSource> { sources, count });
+    sourcebank::storeOutputs (chunk, outs, count, numSamples);
 }
 
 void VozavivSource::render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
 {
-    VozavivSource* const self = this;
-    renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+    sourcebank::renderAlone (*this, frequencies, out, numSamples, inputs);
 }
