@@ -221,20 +221,12 @@ DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count,
     // Every voice has the same two sides.
     for (int side = 0; side < numSides; ++side)
     {
-        switch (side == 0 ? first.chunkSides.a : first.chunkSides.b)
-        {
-            case SourceType::Theremin:     renderBanksOf (&SynthVoice::theremin, voices, count, side, inputs); break;
-            case SourceType::FlyingSaucer: renderBanksOf (&SynthVoice::saucer, voices, count, side, inputs); break;
-            case SourceType::Bleeps:       renderBanksOf (&SynthVoice::bleeps, voices, count, side, inputs); break;
-            case SourceType::VozavivRoar:  renderBanksOf (&SynthVoice::vozaviv, voices, count, side, inputs); break;
-            case SourceType::HorrorOrgan:  renderBanksOf (&SynthVoice::organ, voices, count, side, inputs); break;
-            case SourceType::Atmosphere:   renderBanksOf (&SynthVoice::atmosphere, voices, count, side, inputs); break;
-            default:
-                for (int k = 0; k < count; ++k) // an unknown source is silent
-                    if (auto* out = voices[k]->pendingSides[(size_t) side])
-                        std::fill_n (out, voices[k]->chunkSamples, 0.0f);
-                break;
-        }
+        const auto type = side == 0 ? first.chunkSides.a : first.chunkSides.b;
+        const bool known = visitSource (type, [&] (auto source) { renderBanksOf (source, voices, count, side, inputs); });
+
+        for (int k = 0; k < count && ! known; ++k) // an unknown source is silent
+            if (auto* out = voices[k]->pendingSides[(size_t) side])
+                std::fill_n (out, voices[k]->chunkSamples, 0.0f);
     }
 
     for (int k = 0; k < count; ++k)
@@ -539,17 +531,9 @@ void SynthVoice::mixSides() noexcept
 void SynthVoice::renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
                                const SourceInputs& inputs) noexcept
 {
-    switch (type)
-    {
-        case SourceType::Theremin:     theremin.render (frequencies, out, numSamples, inputs); return;
-        case SourceType::FlyingSaucer: saucer.render (frequencies, out, numSamples, inputs); return;
-        case SourceType::Bleeps:       bleeps.render (frequencies, out, numSamples, inputs); return;
-        case SourceType::VozavivRoar:  vozaviv.render (frequencies, out, numSamples, inputs); return;
-        case SourceType::HorrorOrgan:  organ.render (frequencies, out, numSamples, inputs); return;
-        case SourceType::Atmosphere:   atmosphere.render (frequencies, out, numSamples, inputs); return;
-    }
-
-    std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
+    const bool known = visitSource (type, [&] (auto source) { (this->*source).render (frequencies, out, numSamples, inputs); });
+    if (! known)
+        std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
 }
 
 void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept

@@ -123,6 +123,22 @@ private:
     void planSources (const SmoothedParamSet& params, const VoiceSettings& settings) noexcept;
     // The heard sides summed with their gains into chunkSource, once both are rendered.
     DSP_INSIDE_HOT_LOOP void mixSides() noexcept;
+    // Calls visit with the member that holds the source of this type; false for an unknown type.
+    template <typename Visit>
+    DSP_INSIDE_HOT_LOOP static bool visitSource (SourceType type, Visit&& visit)
+    {
+        switch (type)
+        {
+            case SourceType::Theremin:     visit (&SynthVoice::theremin); return true;
+            case SourceType::FlyingSaucer: visit (&SynthVoice::saucer); return true;
+            case SourceType::Bleeps:       visit (&SynthVoice::bleeps); return true;
+            case SourceType::VozavivRoar:  visit (&SynthVoice::vozaviv); return true;
+            case SourceType::HorrorOrgan:  visit (&SynthVoice::organ); return true;
+            case SourceType::Atmosphere:   visit (&SynthVoice::atmosphere); return true;
+        }
+        return false;
+    }
+
     // One side's source, for every voice whose side waits for it, a bank at a time.
     template <typename Source>
     DSP_INSIDE_HOT_LOOP static void renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,
