@@ -194,15 +194,47 @@ namespace dsp
             phase -= 1.0f;
     }
 
-    // The phases of an oscillator with a constant increment over a chunk, in closed form:
-    // phases[i] is the phase after i + 1 steps, left unwrapped (readers that need 0..1 take the
-    // fraction); the kept phase is wrapped at the end.
-    inline void rampPhases (float& phase, float increment, float* phases, int n) noexcept
+    // The phases of an oscillator with a constant increment over a chunk, in closed form from an
+    // anchor: phases[i] is the phase `done + i + 1` steps after the anchor, left unwrapped (readers
+    // that need 0..1 take the fraction); the kept phase is the last one, wrapped.
+    inline void rampPhases (float anchor, int done, float increment, float* phases, int n, float& phase) noexcept
     {
         for (int i = 0; i < n; ++i)
-            phases[i] = phase + static_cast<float> (i + 1) * increment;
+            phases[i] = anchor + static_cast<float> (done + i + 1) * increment;
         if (n > 0)
             phase = fraction (phases[n - 1]);
+    }
+
+
+    //==============================================================================
+    // The rate the sounds were voiced at. What the sound defines per sample (a leak, a glide's
+    // step, the level of white noise) is taken from it, so that every rate sounds the same.
+    inline constexpr double referenceRate = 48000.0;
+
+    // The factor per sample, at this rate, of a decay that keeps factorAtReference per sample at
+    // the reference rate: the same decay in seconds.
+    inline double decayAtRate (double factorAtReference, double sampleRate) noexcept
+    {
+        return std::pow (factorAtReference, referenceRate / sampleRate);
+    }
+
+    // White noise of a fixed level per sample spreads its power up to half the rate, so through a
+    // filter it would sound quieter the higher the rate. Scaled by this it keeps its level per
+    // hertz, the one it has at the reference rate.
+    inline float whiteNoiseScale (double sampleRate) noexcept
+    {
+        return static_cast<float> (std::sqrt (sampleRate / referenceRate));
+    }
+
+    // The time to the next random event, in events: an exponential draw (mean 1) from one
+    // generator step. Counted down at the events' rate per second times the seconds that pass,
+    // it makes a Poisson process whose events fall at the same times at every sample rate, and
+    // that draws from its generator once per event, never per sample.
+    inline float eventsUntilNext (std::uint32_t& generator) noexcept
+    {
+        // The top 24 bits as a uniform in (0, 1], so the logarithm stays finite.
+        const float u = (static_cast<float> (xorshift32 (generator) >> 8) + 1.0f) * (1.0f / 16777216.0f);
+        return -std::log (u);
     }
 
     // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying

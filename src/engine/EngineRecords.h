@@ -31,6 +31,38 @@ inline int chunkLength (int numSamples) noexcept
     return numSamples < 0 ? 0 : (numSamples > maxRenderChunk ? maxRenderChunk : numSamples);
 }
 
+// Where a voice stands in the engine's control grid. Work done once for many samples (a filter
+// tuned from a slow setting, a slow random step) happens once per cell of a grid that runs with
+// the sample count, never once per render call: the calls follow the host's blocks and the MIDI
+// events, and the sound must not depend on them.
+struct ControlCell
+{
+    std::uint32_t stamp = 0; // a new value for every cell of the voice
+    std::int32_t samplesLeft = maxRenderChunk; // from the start of the samples rendered now to the cell's end
+};
+
+// A sound source's hold on its voice's control cells: the cell it last began, and how long that
+// cell is. A source does its work for a cell when the cell is new to it, and runs its closed
+// forms from the cell's start, so a cell sounds the same however the renders split it.
+struct CellFollower
+{
+    std::uint32_t stamp = 0;
+    std::int32_t length = 0;
+
+    // True, once, for a cell new to the source.
+    bool begins (const ControlCell& cell) noexcept
+    {
+        if (cell.stamp == stamp)
+            return false;
+        stamp = cell.stamp;
+        length = cell.samplesLeft;
+        return true;
+    }
+
+    // The samples of the cell before the ones rendered now.
+    int done (const ControlCell& cell) const noexcept { return length - cell.samplesLeft; }
+};
+
 struct EnvelopeSettings
 {
     float attack = 0.0f;  // seconds

@@ -41,7 +41,7 @@ namespace
 VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept
 {
     const std::uint32_t s = seedBase + static_cast<std::uint32_t> (voiceIndex) * seedStride;
-    return { s, 3u * s + 1u, 5u * s + 2u, 7u * s + 3u };
+    return { s, 3u * s + 1u, 5u * s + 2u, 7u * s + 3u, 9u * s + 4u, 11u * s + 5u, 13u * s + 6u };
 }
 
 //==============================================================================
@@ -64,9 +64,9 @@ void SynthVoice::prepare (double newSampleRate, const VoiceNoiseSeeds& seeds) no
     atmosphere = {};
 
     drift.generator = seeds.drift;
-    bleeps.seed (seeds.bleep);
-    vozaviv.seed (seeds.monster);
-    atmosphere.seed (seeds.atmosphere);
+    bleeps.seed (seeds.bleep, seeds.bleepSteps);
+    vozaviv.seed (seeds.monster, seeds.monsterGrowl);
+    atmosphere.seed (seeds.atmosphere, seeds.atmosphereEvents);
 
     cut();
 }
@@ -142,6 +142,7 @@ void SynthVoice::start (int newNote, float newVelocity, std::uint32_t newStartOr
     ampEnvelope.noteOn();
     filterEnvelope.noteOn();
     active = true;
+    cellPending = true;
 }
 
 void SynthVoice::release() noexcept
@@ -169,12 +170,17 @@ void SynthVoice::cut() noexcept
     stolen = false;
     ampEnvelope.reset();
     filterEnvelope.reset();
+    cellPending = false;
 }
 
 void SynthVoice::glideTo (int newNote) noexcept
 {
     note = newNote;
     targetPitch = static_cast<float> (newNote);
+
+    // The glide to the new target runs from the pitch reached so far.
+    pitchAnchor = currentPitch;
+    sincePitchAnchor = 0;
 }
 
 void SynthVoice::startSources() noexcept
@@ -198,15 +204,43 @@ void SynthVoice::restartSources() noexcept
 }
 
 //==============================================================================
-DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
-                             const VoiceModulation& modulation) noexcept
+void SynthVoice::beginCell (int cellSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+{
+    ++cell.stamp;
+    cell.samplesLeft = std::clamp (cellSamples, 1, maxChunk);
+    cellPending = false;
+
+    // Only the envelope's value at the start of the cell drives the cutoff.
+    filterEnvelopeTaken = 1;
+    filterEnvelopeAtCell = filterEnvelope.getNextSample();
+    tuneFilter (params, modulation);
+
+    cellDone = 0;
+    vibratoPhaseAnchor = vibratoPhase;
+    delayRampAnchor = vibratoDelayRamp;
+    pitchEnvelopeAnchor = pitchEnvelopeLevel;
+    pitchAnchor = currentPitch;
+    sincePitchAnchor = 0;
+    drift.beginCell();
+}
+
+DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, int cellSamplesLeft, const SmoothedParamSet& params,
+                                          const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
 {
     chunkSamples = std::clamp (numSamples, 0, maxChunk);
+    cell.samplesLeft = std::clamp (cellSamplesLeft, chunkSamples, maxChunk);
 
     renderPitch (chunkFrequencies, chunkSamples, params, modulation);
     planSources (params, settings);
-    tuneFilter (chunkSamples, params, modulation);
+
+    // The filter envelope runs on by the chunk's samples, less the one its value at the cell's
+    // start was taken from.
+    for (int i = filterEnvelopeTaken; i < chunkSamples; ++i)
+        filterEnvelope.getNextSample();
+    filterEnvelopeTaken = std::max (0, filterEnvelopeTaken - chunkSamples);
+    cellDone += chunkSamples;
 }
+
 
 DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
                                            const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
@@ -242,11 +276,12 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
     const float* frequencies[bankSize];
     float* outs[bankSize];
     float velocities[bankSize];
+    ControlCell cells[bankSize];
     int numBanked = 0, bankSamples = 0;
 
     const auto renderBank = [&]
     {
-        Source::renderBank (sources, frequencies, outs, velocities, numBanked, bankSamples, inputs);
+        Source::renderBank (sources, frequencies, outs, velocities, cells, numBanked, bankSamples, inputs);
         numBanked = 0;
     };
 
@@ -264,6 +299,8 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
         frequencies[numBanked] = voice.chunkFrequencies;
         outs[numBanked] = voice.pendingSides[(size_t) side];
         velocities[numBanked] = voice.velocity;
+        cells[numBanked] = voice.cell;
+
         bankSamples = voice.chunkSamples;
 
         if (++numBanked == bankSize)
@@ -296,7 +333,9 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
     if (! active)
         return;
 
-    beginChunk (numSamples, params, settings, modulation);
+    // Every call is a control cell of its own.
+    beginCell (numSamples, params, modulation);
+    beginChunk (numSamples, numSamples, params, settings, modulation);
     SynthVoice* const self = this;
     renderBanks (&self, 1, params, settings, modulation);
     finishChunk (this, nullptr, out, numSamples, settings, modulation);
@@ -371,17 +410,24 @@ void SynthVoice::PitchDrift::prepare (float newCoefficient) noexcept
     dsp::fillPowers (1.0 - (double) coefficient, retainPowers);
 }
 
+void SynthVoice::PitchDrift::beginCell() noexcept
+{
+    anchor = value;
+    sinceAnchor = 0;
+}
+
 DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, float sampleRate) noexcept
 {
-    numSamples = std::clamp (numSamples, 0, maxChunk);
+    numSamples = std::clamp (numSamples, 0, maxChunk - sinceAnchor);
 
     // Mostly the whole chunk glides to the same target: the hold only counts down.
     if (hold >= numSamples + 1)
     {
         hold -= numSamples;
-        const float distance = value - target;
+        const float distance = anchor - target;
         for (int k = 0; k < numSamples; ++k)
-            values[k] = target + distance * retainPowers[(size_t) k + 1];
+            values[k] = target + distance * retainPowers[(size_t) (sinceAnchor + k + 1)];
+        sinceAnchor += numSamples;
         if (numSamples > 0)
             value = values[numSamples - 1];
         return;
@@ -389,9 +435,11 @@ DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, f
 
     // The target of each sample: a new one every 1/6 s to 1/2 s.
     float targets[maxChunk];
+    bool drawn[maxChunk];
     for (int i = 0; i < numSamples; ++i)
     {
-        if (hold < 2)
+        drawn[i] = hold < 2;
+        if (drawn[i])
         {
             target = dsp::bipolarNoise (generator);
             const float u = dsp::bipolarNoise (generator);
@@ -405,18 +453,26 @@ DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, f
         targets[i] = target;
     }
 
-    // The glide, one stretch of constant target at a time.
+    // The glide, one stretch of constant target at a time; a new target glides from the value
+    // before it.
     for (int start = 0; start < numSamples;)
     {
+        if (drawn[start])
+        {
+            anchor = value;
+            sinceAnchor = 0;
+        }
+
         const float goal = targets[start];
         int end = start + 1;
-        while (end < numSamples && targets[end] == goal)
+        while (end < numSamples && ! drawn[end])
             ++end;
 
-        const float distance = value - goal;
+        const float distance = anchor - goal;
         for (int k = 0; k < end - start; ++k)
-            values[start + k] = goal + distance * retainPowers[(size_t) k + 1];
+            values[start + k] = goal + distance * retainPowers[(size_t) (sinceAnchor + k + 1)];
 
+        sinceAnchor += end - start;
         value = values[end - 1];
         start = end;
     }
@@ -431,51 +487,57 @@ void SynthVoice::renderPitch (float* frequencies, int numSamples, const Smoothed
     const float driftCents = params[SmoothedParam::pitchDrift];
     const float pitchEnvAmount = params[SmoothedParam::pitchEnvAmount];
 
+    // The chunk's samples are the cell's samples first .. first + numSamples - 1.
+    numSamples = std::clamp (numSamples, 0, maxChunk - std::max (cellDone, sincePitchAnchor));
+    const int first = cellDone;
+
     float drifts[maxChunk], vibratoPhases[maxChunk], ramps[maxChunk], octaves[maxChunk];
     drift.fill (drifts, numSamples, sr);
 
-    // The vibrato's phase, which wraps at most once in a chunk, in closed form.
+    // The vibrato's phase, which wraps at most once in a cell, in closed form from the cell's start.
     for (int i = 0; i < numSamples; ++i)
     {
-        const float p = vibratoPhase + static_cast<float> (i + 1) * vibratoIncrement;
+        const float p = vibratoPhaseAnchor + static_cast<float> (first + i + 1) * vibratoIncrement;
         vibratoPhases[i] = p >= 1.0f ? p - 1.0f : p;
     }
     if (numSamples > 0)
         vibratoPhase = vibratoPhases[numSamples - 1];
 
     // The delay ramp, the glide and the pitch envelope in closed form, from the powers of their
-    // coefficients: the glide's sample k is target + (pitch - target) (1 - c)^k, the envelope's
+    // coefficients: the glide's sample k is target + (start - target) (1 - c)^k, the envelope's
     // level l^k. Once settled they would only add zeros and are skipped.
-    if (vibratoDelayRamp >= 1.0f)
+    if (delayRampAnchor >= 1.0f)
     {
         std::fill_n (ramps, numSamples, 1.0f);
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            ramps[i] = std::min (1.0f, vibratoDelayRamp + static_cast<float> (i + 1) * vibratoDelayStep);
+            ramps[i] = std::min (1.0f, delayRampAnchor + static_cast<float> (first + i + 1) * vibratoDelayStep);
         if (numSamples > 0)
             vibratoDelayRamp = ramps[numSamples - 1];
     }
 
-    if (numSamples > 0 && (currentPitch != targetPitch || (pitchEnvelopeLevel != 0.0f && pitchEnvAmount != 0.0f)))
+    const int sinceGlideStart = sincePitchAnchor;
+    if (numSamples > 0 && (pitchAnchor != targetPitch || (pitchEnvelopeAnchor != 0.0f && pitchEnvAmount != 0.0f)))
     {
-        const float distance = currentPitch - targetPitch;
-        const float envelope = pitchEnvAmount * pitchEnvelopeLevel;
+        const float distance = pitchAnchor - targetPitch;
+        const float envelope = pitchEnvAmount * pitchEnvelopeAnchor;
         for (int i = 0; i < numSamples; ++i)
-            octaves[i] = (targetPitch + distance * glideRetainPowers[(size_t) i + 1]) + envelope * pitchEnvelopePowers[(size_t) i];
+            octaves[i] = (targetPitch + distance * glideRetainPowers[(size_t) (sinceGlideStart + i + 1)])
+                         + envelope * pitchEnvelopePowers[(size_t) (first + i)];
 
-        currentPitch = targetPitch + distance * glideRetainPowers[(size_t) numSamples];
+        currentPitch = targetPitch + distance * glideRetainPowers[(size_t) (sinceGlideStart + numSamples)];
     }
     else
     {
         std::fill_n (octaves, numSamples, currentPitch);
     }
+    sincePitchAnchor += numSamples;
 
-    // An envelope with no amount is not heard, but runs down all the same.
-    pitchEnvelopeLevel *= pitchEnvelopePowers[(size_t) numSamples];
-
-    // Far below a millionth of a semitone the envelope has ended.
+    // An envelope with no amount is not heard, but runs down all the same. Far below a millionth
+    // of a semitone it has ended.
+    pitchEnvelopeLevel = pitchEnvelopeAnchor * pitchEnvelopePowers[(size_t) (first + numSamples)];
     if (pitchEnvelopeLevel < 1.0e-9f)
         pitchEnvelopeLevel = 0.0f;
 
@@ -536,14 +598,11 @@ void SynthVoice::renderSource (SourceType type, const float* frequencies, float*
         std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
 }
 
-void SynthVoice::tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+void SynthVoice::tuneFilter (const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
 {
-    // Only the envelope's value at the start of the chunk drives the cutoff.
-    const float envelope = filterEnvelope.getNextSample();
-    for (int i = 1; i < numSamples; ++i)
-        filterEnvelope.getNextSample();
-
-    const float octaves = velocity * params[SmoothedParam::filterVelocity] * velocityCutoffOctaves
+    const float envelope = filterEnvelopeAtCell;
+    const float octaves
+ = velocity * params[SmoothedParam::filterVelocity] * velocityCutoffOctaves
                           + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
                           + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
                           + modulation.filterOctaves;

@@ -19,6 +19,9 @@
 struct VoiceNoiseSeeds
 {
     std::uint32_t drift, bleep, monster, atmosphere;
+    // Streams drawn once per event (a bleep's step, a growl's step, the atmosphere's gusts and
+    // crackles), apart from the noise drawn every sample, so that they run the same at every rate.
+    std::uint32_t bleepSteps, monsterGrowl, atmosphereEvents;
 };
 
 VoiceNoiseSeeds voiceNoiseSeeds (int voiceIndex) noexcept;
@@ -51,9 +54,18 @@ public:
     void render (float* out, int numSamples, const SmoothedParamSet& params,
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
+    // Starts a control cell of cellSamples samples: what the voice works out once for them (the
+    // filter's tuning, from the filter envelope at the cell's start). The pool starts a cell for
+    // every voice at each tick of its grid, and for a voice that starts between ticks, up to the
+    // next tick.
+    void beginCell (int cellSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    // A voice started since the last tick, whose first cell is still to begin.
+    bool awaitsCell() const noexcept { return cellPending; }
+
     // render() in stages, so the pool can take several voices through each stage at once. First
-    // the pitch and the filter tuning of an active voice's chunk...
-    void beginChunk (int numSamples, const SmoothedParamSet& params, const VoiceSettings& settings,
+    // the pitch of an active voice's chunk, which lies inside one cell and is followed by
+    // cellSamplesLeft - numSamples more samples of it...
+    void beginChunk (int numSamples, int cellSamplesLeft, const SmoothedParamSet& params, const VoiceSettings& settings,
                      const VoiceModulation& modulation) noexcept;
     // ...then the sources of all the begun voices, eight voices at a time in the lanes of SIMD
     // registers, which completes their source signal...
@@ -94,15 +106,22 @@ public:
         float coefficient = 0.0f;
         float target = 0.0f;
         std::int32_t hold = 0;    // samples left before a new target
+        // The value the glide is taken from in closed form, and the samples glided since: set at
+        // the start of every control cell and at every new target.
+        float anchor = 0.0f;
+        std::int32_t sinceAnchor = 0;
 
         // (1 - coefficient)^k for k = 0..maxChunk, from preparation.
         std::array<float, maxChunk + 1> retainPowers {};
 
         void prepare (float newCoefficient) noexcept;
+        // At the start of a control cell: the glide's closed form runs from here.
+        void beginCell() noexcept;
 
-        // The next numSamples values. Per sample a new target is drawn when the hold runs out and
-        // the value glides one step towards it; between new targets the glide is taken in closed
-        // form, target + (value - target) (1 - c)^k, so the samples need not wait on each other.
+        // The next numSamples values (no more than are left of the cell). Per sample a new target
+        // is drawn when the hold runs out and the value glides one step towards it; between new
+        // targets the glide is taken in closed form, target + (anchor - target) (1 - c)^k, so the
+        // samples need not wait on each other.
         void fill (float* values, int numSamples, float sampleRate) noexcept;
     };
 
@@ -143,7 +162,7 @@ private:
     template <typename Source>
     DSP_INSIDE_HOT_LOOP static void renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,
                                                    const SourceInputs& inputs) noexcept;
-    DSP_INSIDE_HOT_LOOP void tuneFilter (int numSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    DSP_INSIDE_HOT_LOOP void tuneFilter (const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     template <int numVoices, typename PickOutput>
     DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
     template <int numVoices>
@@ -173,6 +192,25 @@ private:
 
     // The filter's cutoff and the offset and base it was worked out from.
     float cutoffOctaves = 0.0f, cutoffBase = -1.0f, cutoffHz = 0.0f;
+
+    // The control cell the voice is in, and the filter envelope's samples of it already taken
+    // (its value at the cell's start tunes the filter for the whole cell).
+    ControlCell cell;
+    bool cellPending = false;
+    int filterEnvelopeTaken = 0;
+    float filterEnvelopeAtCell = 0.0f;
+
+    // The closed forms of the pitch run from the values at the start of the cell, never from where
+    // a render call began, so a cell sounds the same however the host and the MIDI split it: the
+    // samples of the cell done, the vibrato's phase and delay ramp and the pitch envelope there,
+    // and the glide's start (also set when a legato move changes its target) with its samples done.
+    int cellDone = 0;
+    float vibratoPhaseAnchor = 0.0f, delayRampAnchor = 0.0f, pitchEnvelopeAnchor = 0.0f;
+    float pitchAnchor = 60.0f;
+    int sincePitchAnchor = 0;
+
+
+
 
     // The settings and rate the glide, vibrato delay and pitch envelope coefficients were made for.
     VoiceSettings tunedFor;

@@ -80,6 +80,7 @@ void VozavivSynth::prepare (double newSampleRate)
     pitchBend.reset();
     modWheel.reset();
     pressure.reset();
+    samplesToTick = 0;
     activeVoiceCount.store (0);
 }
 
@@ -523,40 +524,63 @@ void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSampl
     float* left = buffer.getWritePointer (0, startSample);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1, startSample) : nullptr;
 
-    // Chunks start afresh at every call, so their boundaries follow the MIDI events.
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    // The span in chunks that end at the grid's ticks, so the controls move with the samples
+    // rendered, not with how many calls they came in.
+    for (int offset = 0; offset < numSamples;)
     {
-        const int n = std::min (chunkSize, numSamples - offset);
+        if (samplesToTick == 0)
+            startCell();
 
-        smoothControls();
-        const VoiceModulation modulation = currentModulation();
-
-        // Every active voice in index order, each adding its output to the mix: each stage for all
-        // of them in turn, the sources in banks; the filters and amplifiers run two voices at
-        // a time, which adds the same sums in the same order.
-        SynthVoice* sounding[numVoices];
-        int numSounding = 0;
-
-        for (auto& voice : voices)
-        {
-            if (voice.active)
-            {
-                voice.beginChunk (n, smoothed, settings, modulation);
-                sounding[numSounding++] = &voice;
-            }
-        }
-
-        SynthVoice::renderBanks (sounding, numSounding, smoothed, settings, modulation);
-
-        float mix[chunkSize] {};
-        for (int k = 0; k < numSounding; k += 2)
-            SynthVoice::finishChunk (sounding[k], k + 1 < numSounding ? sounding[k + 1] : nullptr, mix, n, settings, modulation);
-
-        for (int i = 0; i < n; ++i)
-            left[offset + i] += mix[i];
-
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[offset + i] += mix[i];
+        const int n = std::min (samplesToTick, numSamples - offset);
+        renderChunk (left + offset, right != nullptr ? right + offset : nullptr, n);
+        samplesToTick -= n;
+        offset += n;
     }
 }
+
+void VozavivSynth::startCell() noexcept
+{
+    smoothControls();
+    modulation = currentModulation();
+    samplesToTick = chunkSize;
+
+    for (auto& voice : voices)
+        if (voice.active)
+            voice.beginCell (chunkSize, smoothed, modulation);
+}
+
+void VozavivSynth::renderChunk (float* left, float* right, int n) noexcept
+{
+    // Every active voice in index order, each adding its output to the mix: each stage for all
+    // of them in turn, the sources in banks; the filters and amplifiers run two voices at a time,
+    // which adds the same sums in the same order. A voice started since the last tick begins its
+    // first cell here, up to the next tick.
+    SynthVoice* sounding[numVoices] {};
+    int numSounding = 0;
+
+    for (auto& voice : voices)
+    {
+        if (! voice.active)
+            continue;
+
+        if (voice.awaitsCell())
+            voice.beginCell (samplesToTick, smoothed, modulation);
+
+        voice.beginChunk (n, samplesToTick, smoothed, settings, modulation);
+        sounding[numSounding++] = &voice;
+    }
+
+    SynthVoice::renderBanks (sounding, numSounding, smoothed, settings, modulation);
+
+    float mix[chunkSize] {};
+    for (int k = 0; k < numSounding; k += 2)
+        SynthVoice::finishChunk (sounding[k], k + 1 < numSounding ? sounding[k + 1] : nullptr, mix, n, settings, modulation);
+
+    for (int i = 0; i < n; ++i)
+        left[i] += mix[i];
+
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            right[i] += mix[i];
+}
+

@@ -92,6 +92,12 @@ private:
     void smoothControls() noexcept;
     VoiceModulation currentModulation() const noexcept;
 
+    // A tick of the control grid: the controls take a smoothing step, and every sounding voice
+    // starts a cell of chunkSize samples.
+    void startCell() noexcept;
+    // Renders numSamples (inside the current cell) of every active voice, added to the channels.
+    void renderChunk (float* left, float* right, int numSamples) noexcept;
+
     std::array<SynthVoice, numVoices> voices {};
     std::uint32_t noteCounter = 0;
 
@@ -101,6 +107,13 @@ private:
     SmoothedParamSet smoothed {};
     float parameterCoefficient = 1.0f;
     double sampleRate = 44100.0;
+
+    // The control grid runs with the sample count, whatever spans the host and the MIDI cut it
+    // into: samples left until its next tick (0: due before the next sample), and the
+    // controllers' contribution worked out at the last tick.
+    int samplesToTick = 0;
+    VoiceModulation modulation;
+
 
     std::array<std::int32_t, monoStackSize> monoStack {};
     std::int32_t monoStackCount = 0;

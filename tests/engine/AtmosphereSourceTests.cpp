@@ -124,9 +124,14 @@ TEST (AtmosphereSource, geigerClicksAverageTheSetRate)
         auto atmosphere = startedSource<AtmosphereSource>();
         const auto out = rig.render (atmosphere, 220.0f, rig.samples (seconds));
 
-        // Clicks closer than about 7 ms merge into one count, a few percent at 6 per second.
+        // Clicks closer than about 7 ms merge into one count, a few percent at 6 per second; the
+        // count of a Poisson process strays by the square root of the expected count, and four
+        // times that is allowed.
         const double measured = countClicks (out, 1.0e-4f, 48) / seconds;
-        EXPECT_NEAR (measured / c.expectedClicksPerSecond, 1.0, 0.1)
+        const double expectedCount = c.expectedClicksPerSecond * seconds;
+        const double merged = c.expectedClicksPerSecond * 0.007;
+        EXPECT_NEAR (measured / c.expectedClicksPerSecond, 1.0 - merged / 2.0, 4.0 / std::sqrt (expectedCount) + merged / 2.0)
+
             << "rate " << c.setRate << " sweep " << c.sweep << " velocity " << c.velocity << ": " << measured << " per second";
     }
 }
@@ -198,7 +203,7 @@ TEST (AtmosphereSource, everyPreparationReplaysTheSameWeather)
     AtmosphereSource atmosphere;
     auto playTwoNotes = [&]
     {
-        atmosphere.seed (0x07F6E5D4u);
+        seedSource (atmosphere, 0x07F6E5D4u, 0);
         atmosphere.start();
         auto first = rig.render (atmosphere, 110.0f, rig.samples (1.5));
         atmosphere.start();

@@ -147,6 +147,26 @@ TEST (Dsp, noiseStaysInItsRangesAndAveragesToTheMiddle)
     EXPECT_NEAR (sum / 100000.0, 0.0, 0.01);
 }
 
+// The waits between random events: finite and positive, exponential with a mean of one event (its
+// variance is one too), so counting them down at a rate gives that rate on average.
+TEST (Dsp, eventWaitsAreExponentialWithAMeanOfOne)
+{
+    std::uint32_t state = 0x0369D036u;
+    constexpr int draws = 200000;
+    double sum = 0.0, sumOfSquares = 0.0;
+    for (int i = 0; i < draws; ++i)
+    {
+        const double wait = dsp::eventsUntilNext (state);
+        ASSERT_TRUE (std::isfinite (wait) && wait >= 0.0);
+        sum += wait;
+        sumOfSquares += wait * wait;
+    }
+    const double mean = sum / draws;
+    EXPECT_NEAR (mean, 1.0, 0.01);
+    EXPECT_NEAR (sumOfSquares / draws - mean * mean, 1.0, 0.03);
+}
+
+
 // The band-limited saw in lanes against a plain one written out here, over increments from 0.01
 // to the Nyquist limit (each lane its own): the same samples but for rounding, the corrections
 // exercised at every wrap, and the kept phase always in 0..1.

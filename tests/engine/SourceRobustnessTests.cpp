@@ -129,16 +129,16 @@ TEST (RoarOrganAtmosphere, roarNoiseRunsOnAcrossNotesAndReplaysAfterReseeding)
         return rig.render (roar, 110.0f, rig.samples (0.5));
     };
 
-    roar.seed (0x05B05B05u);
+    seedSource (roar, 0x05B05B05u, 0);
     const auto first = playNote();
     const auto second = playNote();
     EXPECT_NE (first, second) << "the growl and the breath differ from note to note";
 
-    roar.seed (0x05B05B05u);
+    seedSource (roar, 0x05B05B05u, 0);
     EXPECT_EQ (playNote(), first);
     EXPECT_EQ (playNote(), second);
 
-    roar.seed (0x1CC5BBA2u); // the next voice's seed
+    seedSource (roar, 0x1CC5BBA2u, 0); // the next voice's seed
     EXPECT_NE (playNote(), first);
 }
 

@@ -85,12 +85,26 @@ namespace sourcetest
         }
     };
 
+    // Seeds a source, whichever generators it has: a second stream (drawn per event) gets a seed
+    // of its own made from the first.
+    template <typename Source>
+    auto seedSource (Source& source, std::uint32_t seed, int) -> decltype (source.seed (seed, seed), void())
+    {
+        source.seed (seed, seed * 3u + 1u);
+    }
+
+    template <typename Source>
+    void seedSource (Source& source, std::uint32_t seed, long)
+    {
+        source.seed (seed);
+    }
+
     // A freshly seeded and started source.
     template <typename Source>
     Source startedSource (std::uint32_t seed = 0x05B05B05u)
     {
         Source source;
-        source.seed (seed);
+        seedSource (source, seed, 0);
         source.start();
         return source;
     }
@@ -118,7 +132,10 @@ namespace sourcetest
 
         for (int done = 0; done < numSamples; done += chunkSize)
         {
+            // Every chunk a control cell of its own, as each call of a voice rendered alone is.
             const int n = std::min (chunkSize, numSamples - done);
+            const ControlCell cell { static_cast<std::uint32_t> (done / chunkSize + 1), n };
+            const ControlCell cells[Source::bankSize] { cell, cell, cell, cell, cell, cell, cell, cell };
             float frequencies[numVoices][chunkSize];
             for (int v = 0; v < numVoices; ++v)
                 for (int i = 0; i < chunkSize; ++i)
@@ -137,7 +154,8 @@ namespace sourcetest
                     laneFrequencies[k] = frequencies[v];
                     outs[k] = bankOut[v].data() + done;
                 }
-                Source::renderBank (sources, laneFrequencies, outs, velocities.data() + first, count, n, rig.inputs);
+                Source::renderBank (sources, laneFrequencies, outs, velocities.data() + first, cells, count, n, rig.inputs);
+
             }
 
             for (size_t v = 0; v < (size_t) numVoices; ++v)

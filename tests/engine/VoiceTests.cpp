@@ -236,8 +236,11 @@ TEST (SynthVoice, driftGlideInClosedFormFollowsTheStepByStepGlide)
 
     for (int done = 0; done < (int) (20 * sr);)
     {
+        // Each chunk a control cell of its own.
         float values[SynthVoice::maxChunk];
+        drift.beginCell();
         drift.fill (values, chunkLength, sr);
+
 
         for (int i = 0; i < chunkLength; ++i)
         {
@@ -309,8 +312,13 @@ TEST (SynthVoice, voicesRenderedTogetherSoundAsEachAlone)
     for (int done = 0, n = 1; done < numSamples; done += n, n = n % SynthVoice::maxChunk + 1)
     {
         n = std::min (n, numSamples - done);
+        // Each chunk a control cell of its own, as each call of render() is.
         for (auto* voice : voices)
-            voice->beginChunk (n, params, settings, modulation);
+        {
+            voice->beginCell (n, params, modulation);
+            voice->beginChunk (n, n, params, settings, modulation);
+        }
+
         SynthVoice::renderBanks (voices.data(), numVoices, params, settings, modulation);
 
         for (size_t v = 0; v < (size_t) numVoices; ++v)

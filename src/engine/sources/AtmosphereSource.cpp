@@ -32,7 +32,15 @@ namespace
     constexpr float geigerGain = 1.2f;
     constexpr float radarGain = 0.6f;
 
+    // A due event's countdown moves on by the events to the next one, drawn from the generator.
+    // Adding to what is left keeps the events' times exact even when one is due within a sample.
+    float afterEvent (float eventsLeft, bool due, std::uint32_t& generator) noexcept
+    {
+        return due ? eventsLeft + dsp::eventsUntilNext (generator) : eventsLeft;
+    }
+
     // Whole samples between radar pings. A rate of zero or below (or not a number) means as
+
     // seldom as the counter allows, rather than an overflowing conversion.
     std::int32_t radarPeriodSamples (float sampleRate, float pingsPerSecond) noexcept
     {
@@ -44,9 +52,10 @@ namespace
     }
 }
 
-void AtmosphereSource::seed (std::uint32_t generatorSeed) noexcept
+void AtmosphereSource::seed (std::uint32_t noiseSeed, std::uint32_t eventSeed) noexcept
 {
-    generator = generatorSeed;
+    generator = noiseSeed;
+    eventGenerator = eventSeed;
     gustCutoff = gustCutoffTarget = 0.0f;
     windLevel = windLevelTarget = 0.0f;
     radarPhase = 0.0f;
@@ -58,13 +67,16 @@ void AtmosphereSource::start() noexcept
     dronePhase2 = 0.33f;
     dronePhase3 = 0.66f;
     droneFilter.reset();
-    droneSweepPhase = dsp::unipolarNoise (generator);
+    droneSweepPhase = dsp::unipolarNoise (eventGenerator);
     windFilter.reset();
     gustHold = 0;
     staticLow = 0.0f;
     staticSwitch = 0.0f;
     crackleLevel = 0.0f;
     geigerLevel = 0.0f;
+    untilSwitch = dsp::eventsUntilNext (eventGenerator);
+    untilCrackle = dsp::eventsUntilNext (eventGenerator);
+    untilClick = dsp::eventsUntilNext (eventGenerator);
     restart();
 }
 
@@ -82,24 +94,22 @@ float AtmosphereSource::geigerRate (float setRate, float sweep, bool followsVelo
     return followsVelocity ? rate * (2.9f * velocity * velocity + 0.1f) : rate;
 }
 
-AtmosphereSource::Cutoffs AtmosphereSource::beginChunk (float firstFrequency, int numSamples, float sampleRate) noexcept
+AtmosphereSource::Cutoffs AtmosphereSource::beginCell (float firstFrequency, int cellSamples, float sampleRate) noexcept
 {
-    const float n = static_cast<float> (numSamples);
-
+    const float n = static_cast<float> (cellSamples);
     // The drone's low pass sweeps slowly between 2 and 8 times the note frequency.
     droneSweepPhase += droneSweepHz * n / sampleRate;
     droneSweepPhase -= std::floor (droneSweepPhase);
     const float droneRatio = (dsp::sineLookup (droneSweepPhase) * 0.5f + 0.5f) * droneCutoffSpanRatio + droneCutoffMinRatio;
-
     // Gusts: a new random brightness and strength about every 0.4 s, glided over 0.6 s.
-    const float callsPerSecond = sampleRate / n;
-    if (gustHold-- < 2)
+    if (gustHold <= 0)
     {
-        gustCutoffTarget = dsp::unipolarNoise (generator);
-        windLevelTarget = dsp::unipolarNoise (generator) * 0.8f + 0.2f;
-        gustHold = std::max (1, static_cast<std::int32_t> (gustHoldSeconds * callsPerSecond));
+        gustCutoffTarget = dsp::unipolarNoise (eventGenerator);
+        windLevelTarget = dsp::unipolarNoise (eventGenerator) * 0.8f + 0.2f;
+        gustHold = std::max (1, static_cast<std::int32_t> (gustHoldSeconds * sampleRate));
     }
-    const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, callsPerSecond);
+    gustHold -= cellSamples;
+    const float gustCoefficient = 1.0f - gustDecay.get (gustSmoothingSeconds, sampleRate / n);
     gustCutoff += (gustCutoffTarget - gustCutoff) * gustCoefficient;
     windLevel += (windLevelTarget - windLevel) * gustCoefficient;
 
@@ -120,8 +130,10 @@ AtmosphereSource::ChunkSettings AtmosphereSource::chunkSettings (const SourceInp
     c.radarFactor = radarDecay.get (radarDecaySeconds, sr);
     // A one-pole low pass at staticLowPassHz: its time constant is 1 / (2 pi f).
     c.staticSmoothing = 1.0f - staticDecay.get (1.0f / (dsp::twoPi * staticLowPassHz), sr);
-    c.switchChance = staticSwitchesPerSecond / sr;
-    c.crackleChance = cracklesPerSecond / sr;
+    c.switchesPerSample = staticSwitchesPerSecond / sr;
+    c.cracklesPerSample = cracklesPerSecond / sr;
+    c.noiseScale = dsp::whiteNoiseScale (inputs.sampleRate);
+
     c.samplePeriod = 1.0f / sr;
 
     c.drone = droneGain * params[SmoothedParam::atmoDrone];
@@ -133,7 +145,8 @@ AtmosphereSource::ChunkSettings AtmosphereSource::chunkSettings (const SourceInp
 }
 
 DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources, const float* const* frequencies, float* const* outs,
-                                                const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                                const float* velocities, const ControlCell* cells, int count, int numSamples,
+                                                const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -145,14 +158,21 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
     const ChunkSettings c = sources[0]->chunkSettings (inputs);
-    Floats clickChance {}, windScales {}, phase1 {}, phase2 {}, phase3 {};
+    Floats clicksPerSample {}, windScales {}, phase1 {}, phase2 {}, phase3 {};
     Floats droneIc1 {}, droneIc2 {}, windIc1 {}, windIc2 {};
     Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
+    // Lanes without a voice never come due for an event.
+    const Floats never = Floats {} + std::numeric_limits<float>::max();
+    Floats untilSwitch = never, untilCrackle = never, untilClick = never;
     Ints untilPing {}, untilEcho {};
-    Uints noise {};
+    Uints noise {}, events {};
     const auto state = [&] (auto move)
     {
         move (noise, &AtmosphereSource::generator);
+        move (events, &AtmosphereSource::eventGenerator);
+        move (untilSwitch, &AtmosphereSource::untilSwitch);
+        move (untilCrackle, &AtmosphereSource::untilCrackle);
+        move (untilClick, &AtmosphereSource::untilClick);
         move (phase1, &AtmosphereSource::dronePhase1);
         move (phase2, &AtmosphereSource::dronePhase2);
         move (phase3, &AtmosphereSource::dronePhase3);
@@ -175,13 +195,18 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        const auto cutoffs = source.beginChunk (frequencies[v][0], numSamples, sr);
+        // The drone's sweep and the gusts move once per control cell; a voice inside a cell keeps
+        // its filters' tunings.
+        Cutoffs cutoffs { source.droneFilter.tunedCutoff, source.windFilter.tunedCutoff };
+        if (source.cell.begins (cells[v]))
+            cutoffs = source.beginCell (frequencies[v][0], source.cell.length, sr);
         droneCutoffs[v] = cutoffs.drone;
         windCutoffs[v] = cutoffs.wind;
 
-        clickChance[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
-                                     inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
-        windScales[v] = windFilterK * source.windLevel; // the band output at unity gain, then the gust
+        clicksPerSample[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
+                                         inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
+        // The band output at unity gain, then the gust, of noise as loud per hertz at every rate.
+        windScales[v] = windFilterK * source.windLevel * c.noiseScale;
     }
     state (sourcebank::Gather<AtmosphereSource> { sources, count });
     sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
@@ -190,8 +215,9 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     sourcebank::tune (droneTuning, droneCutoffs, sr, droneFilterK, sources, count, &AtmosphereSource::droneFilter);
     sourcebank::tune (windTuning, windCutoffs, sr, windFilterK, sources, count, &AtmosphereSource::windFilter);
 
-    // Everything but the radar's sine, one sample after another, every voice at once. Five
-    // generator draws per sample, always in this order, so every render is reproducible.
+    // Everything but the radar's sine, one sample after another, every voice at once: two noise
+    // draws per sample, and an event draw per event, always in this order, so every render is
+    // reproducible.
     Floats chunk[maxRenderChunk], radarPhases[maxRenderChunk], pingLevels[maxRenderChunk];
     const Floats one = Floats {} + 1.0f;
 
@@ -207,23 +233,38 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         addBlepSaw (phase3, 0.5f * dt, perDt * 2.0f, saws);
         const Floats droneOut = dsp::Svf::stepWith (droneTuning, droneSawGain * saws, droneIc1, droneIc2).low;
 
-        Floats windNoise, w, u;
+        Floats windNoise, w;
         bipolarNoise (noise, windNoise);
         const Floats windOut = dsp::Svf::stepWith (windTuning, windNoise, windIc1, windIc2).band * windScales;
 
         bipolarNoise (noise, w);
+        w *= c.noiseScale;
         low += (w - low) * c.staticSmoothing;
 
-        unipolarNoise (noise, u);
-        switched = u < c.switchChance ? one - switched : switched;
+        // The static's switches, the crackles and the clicks, each when its countdown runs out.
+        untilSwitch -= c.switchesPerSample;
+        untilCrackle -= c.cracklesPerSample;
+        untilClick -= clicksPerSample;
+        const Ints switching = untilSwitch <= 0.0f, crackling = untilCrackle <= 0.0f, clicking = untilClick <= 0.0f;
+        if (anyLane (switching | crackling | clicking))
+        {
+            for (int v = 0; v < count; ++v)
+            {
+                std::uint32_t generator = events[v];
+                untilSwitch[v] = afterEvent (untilSwitch[v], switching[v] != 0, generator);
+                untilCrackle[v] = afterEvent (untilCrackle[v], crackling[v] != 0, generator);
+                untilClick[v] = afterEvent (untilClick[v], clicking[v] != 0, generator);
 
-        unipolarNoise (noise, u);
-        crackle = u < c.crackleChance ? one : crackle;
+                events[v] = generator;
+            }
+        }
+
+        switched = switching ? one - switched : switched;
+        crackle = crackling ? one : crackle;
         crackle *= c.crackleFactor;
-
-        unipolarNoise (noise, u);
-        const Floats g = u < clickChance ? one : click;
+        const Floats g = clicking ? one : click;
         click = g * c.geigerFactor;
+
 
         // High-passed noise jumping between full and quarter level, plus crackles.
         const Floats staticOut = (w - low) * (0.75f * switched + 0.25f) * 0.5f + crackle * w;

@@ -41,7 +41,8 @@ float BleepSource::stepRatio (std::uint32_t& generator, float rangeSemitones) no
 }
 
 DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const float* const* frequencies, float* const* outs,
-                                           const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                           const float*, const ControlCell* cells, int count, int numSamples,
+                                           const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -60,11 +61,12 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
     const float gateCoefficient = 1.0f - sources[0]->gateDecay.get (gateSeconds, sampleRate);
     const float toneGain = 1.0f - toneDuckByNoise * noiseAmount;
     const float noiseGain = noiseAmount * noiseMixGain;
+    const float noiseDraw = noiseDrawGain * dsp::whiteNoiseScale (inputs.sampleRate);
 
     // Each voice's noise band pass cutoff (falling once every four steps) and state into its lane;
     // lanes without a voice run on zeros.
     Floats step {}, ratio {}, gateLeft {}, gate {}, tone {}, ic1 {}, ic2 {};
-    Uints noise {};
+    Uints noise {}, steps {};
     const auto state = [&] (auto move)
     {
         move (ic1, ic2, &BleepSource::noiseFilter);
@@ -74,23 +76,31 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         move (gate, &BleepSource::gateLevel);
         move (tone, &BleepSource::tonePhase);
         move (noise, &BleepSource::generator);
+        move (steps, &BleepSource::stepGenerator);
     };
     state (sourcebank::Gather<BleepSource> { sources, count });
     SvfCoefficients tuning;
     Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
+    // The band pass falls once per control cell, over the cell's samples; a voice inside a cell
+    // keeps the tuning of the cell's start.
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
-        source.sweepPhase = dsp::fraction (source.sweepPhase + static_cast<float> (numSamples) * stepIncrement / noiseSweepStepsPerCycle);
+        if (! source.cell.begins (cells[v]))
+        {
+            cutoffs[v] = source.noiseFilter.tunedCutoff;
+            continue;
+        }
+        const auto cellSamples = static_cast<float> (source.cell.length);
+        source.sweepPhase = dsp::fraction (source.sweepPhase + cellSamples * stepIncrement / noiseSweepStepsPerCycle);
         cutoffs[v] = noiseTopHz * dsp::fastExp2 (-noiseFallOctaves * source.sweepPhase);
     }
     sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
     sourcebank::tune (tuning, cutoffs, sampleRate, noiseFilterK, sources, count, &BleepSource::noiseFilter);
 
-    // One sample after another, every voice at once; a voice due for a new step draws its pitch
-    // before the sample's noise.
+    // One sample after another, every voice at once.
     Floats chunk[maxRenderChunk];
 
     for (int i = 0; i < numSamples; ++i)
@@ -105,9 +115,9 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
                     continue;
 
                 step[v] -= std::floor (step[v]);
-                std::uint32_t generator = noise[v];
+                std::uint32_t generator = steps[v];
                 ratio[v] = stepRatio (generator, rangeSemitones);
-                noise[v] = generator;
+                steps[v] = generator;
                 gateLeft[v] = gateLength;
             }
         }
@@ -123,7 +133,7 @@ DSP_HOT_LOOP void BleepSource::renderBank (BleepSource* const* sources, const fl
         fastSine (tone, toneSine);
 
         bipolarNoise (noise, drawn);
-        const Floats noiseOut = dsp::Svf::stepWith (tuning, drawn * noiseDrawGain, ic1, ic2).band * noiseGain;
+        const Floats noiseOut = dsp::Svf::stepWith (tuning, drawn * noiseDraw, ic1, ic2).band * noiseGain;
 
         chunk[i] = toneSine * gate * toneGain + noiseOut;
     }

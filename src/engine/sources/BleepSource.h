@@ -9,7 +9,8 @@
 // gated to part of each step, mixed with noise through a falling resonant band pass.
 struct BleepSource
 {
-    std::uint32_t generator = 1;
+    std::uint32_t generator = 1;     // the noise, a draw per sample
+    std::uint32_t stepGenerator = 1; // the steps' pitches, a draw per step, so they are the same at every rate
     dsp::Svf noiseFilter;
     float stepPhase = 1.0f;
     float pitchRatio = 1.0f;
@@ -17,12 +18,17 @@ struct BleepSource
     float gateLevel = 0.0f;
     float tonePhase = 0.0f;
     float sweepPhase = 0.0f;
+    CellFollower cell; // the noise filter is tuned once per control cell
 
     // The gate's smoothing coefficient, kept while the rate holds (a bank reads its first voice's).
     dsp::CachedDecay gateDecay;
 
-    // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
-    void seed (std::uint32_t generatorSeed) noexcept { generator = generatorSeed; }
+    // Sets the generators (prepareToPlay); the streams then run on across notes.
+    void seed (std::uint32_t noiseSeed, std::uint32_t stepSeed) noexcept
+    {
+        generator = noiseSeed;
+        stepGenerator = stepSeed;
+    }
     // A fresh note on a silent voice.
     void start() noexcept;
     // A new note on a voice that is still sounding (mono restart): a new step at once.
@@ -31,11 +37,12 @@ struct BleepSource
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
     // render() for up to bankSize voices' bleeps at once, one in each SIMD lane: the same samples
-    // as rendering them one after another. Each voice has its frequencies and output; the
-    // velocities are not used; the other inputs are shared.
+    // as rendering them one after another. Each voice has its frequencies, output and control
+    // cell; the velocities are not used; the other inputs are shared.
     static constexpr int bankSize = dsp::lanes::width;
     static void renderBank (BleepSource* const* sources, const float* const* frequencies, float* const* outs,
-                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+                            const float* velocities, const ControlCell* cells, int count, int numSamples,
+                            const SourceInputs& inputs) noexcept;
 
 private:
     // The pitch ratio of a new step: a whole number of semitones drawn within the range.

@@ -41,7 +41,8 @@ float OrganSource::brassCutoffRatio (float level) noexcept
 }
 
 DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const float* const* frequencies, float* const* outs,
-                                           const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                           const float*, const ControlCell* cells, int count, int numSamples,
+                                           const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -85,8 +86,13 @@ DSP_HOT_LOOP void OrganSource::renderBank (OrganSource* const* sources, const fl
     Floats cutoffs {};
     Floats laneFrequencies[maxRenderChunk] {};
 
+    // The brass filter follows the brass level and the pitch at the start of each control cell.
     for (int v = 0; v < count; ++v)
-        cutoffs[v] = brassCutoffRatio (sources[v]->brassLevel) * frequencies[v][0];
+    {
+        auto& source = *sources[v];
+        cutoffs[v] = source.cell.begins (cells[v]) ? brassCutoffRatio (source.brassLevel) * frequencies[v][0] : source.brassFilter.tunedCutoff;
+    }
+
     sourcebank::loadFrequencies (frequencies, count, laneFrequencies, numSamples);
     sourcebank::tune (tuning, cutoffs, sr, brassFilterK, sources, count, &OrganSource::brassFilter);
 

@@ -18,6 +18,7 @@ struct OrganSource
     float brassLevel = 0.0f;
     bool brassAttacking = true;
     float droop = 1.0f; // 1 at the attack (the brass starts flat), decays to 0 (in tune)
+    CellFollower cell; // the brass filter is tuned once per control cell
 
     // Coefficients of the rate, kept from chunk to chunk (a bank reads its first voice's).
     dsp::CachedDecay brassDecay, droopDecay;
@@ -32,11 +33,13 @@ struct OrganSource
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
     // render() for up to bankSize voices' organs at once, one in each SIMD lane: the same samples
-    // as rendering them one after another. Each voice has its frequencies and output; the
-    // velocities are not used; the other inputs are shared.
+    // as rendering them one after another. Each voice has its frequencies, output and control
+    // cell; the velocities are not used; the other inputs are shared.
     static constexpr int bankSize = dsp::lanes::width;
     static void renderBank (OrganSource* const* sources, const float* const* frequencies, float* const* outs,
-                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+                            const float* velocities, const ControlCell* cells, int count, int numSamples,
+                            const SourceInputs& inputs) noexcept;
+
 
     // Brass filter cutoff as a multiple of the note frequency for a given brass level.
     static float brassCutoffRatio (float level) noexcept;

@@ -30,7 +30,8 @@ void SaucerSource::start() noexcept
 }
 
 DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const float* const* frequencies, float* const* outs,
-                                            const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                            const float*, const ControlCell* cells, int count, int numSamples,
+                                            const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -64,8 +65,11 @@ DSP_HOT_LOOP void SaucerSource::renderBank (SaucerSource* const* sources, const 
     for (int v = 0; v < count; ++v)
     {
         auto& source = *sources[v];
+        if (source.cell.begins (cells[v]))
+            source.sweepAnchor = source.sweepPhase;
         float sweep[maxRenderChunk];
-        dsp::rampPhases (source.sweepPhase, sweepIncrement, sweep, numSamples);
+        dsp::rampPhases (source.sweepAnchor, source.cell.done (cells[v]), sweepIncrement, sweep, numSamples, source.sweepPhase);
+
         for (int i = 0; i < numSamples; ++i)
         {
             const float triangle = std::abs (dsp::fraction (sweep[i]) - 0.5f) * 4.0f - 1.0f;

@@ -94,11 +94,26 @@ namespace sourcebank
             dsp::lanes::storeLane (chunk, v, outs[v], numSamples);
     }
 
-    // A source's render() of one voice: a bank of one.
+    // A cell stamp the source has not seen: its own last one moved on, for sources that keep one.
+    template <typename Source>
+    auto unseenStamp (const Source& source, int) noexcept -> decltype (source.cell.stamp + 1u) { return source.cell.stamp + 1u; }
+    template <typename Source>
+    std::uint32_t unseenStamp (const Source&, long) noexcept { return 0; }
+
+    // A source's render() of one voice: a bank of one, whose every call is a control cell of its own.
     template <typename Source>
     void renderAlone (Source& source, const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept
     {
         Source* const self = &source;
-        Source::renderBank (&self, &frequencies, &out, &inputs.velocity, 1, numSamples, inputs);
+        const ControlCell cells[] { { unseenStamp (source, 0), numSamples } };
+#if defined(__GNUC__) && ! defined(__clang__)
+ // GCC 12 drops the cell as a dead store when the source never reads it, then warns it is unset.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+        Source::renderBank (&self, &frequencies, &out, &inputs.velocity, cells, 1, numSamples, inputs);
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
     }
 }

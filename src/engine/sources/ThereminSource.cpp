@@ -9,8 +9,9 @@ namespace
 {
     // The triangle starts halfway up its rise, where the aligned sine crosses zero.
     constexpr float startPhase = 0.25f;
-    // Leak of the square's integrator, so a DC offset never builds up.
-    constexpr float integratorLeak = 0.9999f;
+    // Leak of the square's integrator, so a DC offset never builds up: a time constant of 9999.5
+    // samples at the reference rate (0.9999 per sample there), the same in seconds at every rate.
+    constexpr float integratorLeakSeconds = static_cast<float> (9999.5 / dsp::referenceRate);
     // Integrating a ±1 square with this gain per cycle gives a triangle of about ±1.
     constexpr float triangleGain = 4.0f;
     // Offset that puts the sine's minimum on the triangle's minimum.
@@ -24,7 +25,8 @@ void ThereminSource::start() noexcept
 }
 
 DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, const float* const* frequencies, float* const* outs,
-                                              const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                              const float*, const ControlCell*, int count, int numSamples,
+                                              const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -33,6 +35,7 @@ DSP_HOT_LOOP void ThereminSource::renderBank (ThereminSource* const* sources, co
 
     const float samplePeriod = 1.0f / static_cast<float> (inputs.sampleRate);
     const float tone = (*inputs.params)[SmoothedParam::thereminTone];
+    const float integratorLeak = sources[0]->leak.get (integratorLeakSeconds, static_cast<float> (inputs.sampleRate));
 
     // Each voice's state into its lane; lanes without a voice run on zeros.
     Floats phase {}, integrator {};

@@ -22,9 +22,10 @@ namespace
     constexpr float subGain = 0.7f;
 }
 
-void VozavivSource::seed (std::uint32_t generatorSeed) noexcept
+void VozavivSource::seed (std::uint32_t noiseSeed, std::uint32_t growlSeed) noexcept
 {
-    generator = generatorSeed;
+    generator = noiseSeed;
+    growlGenerator = growlSeed;
 }
 
 void VozavivSource::start() noexcept
@@ -56,7 +57,8 @@ std::array<float, VozavivSource::numFormants> VozavivSource::formantsForMouth (f
     return result;
 }
 
-void VozavivSource::dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept
+void VozavivSource::dropFrequencies (const float* frequencies, float* dropped, int numSamples, int done,
+                                     const SourceInputs& inputs) noexcept
 {
     const float sr = static_cast<float> (inputs.sampleRate);
     const double dropCoefficient = dropDecay.get (inputs.settings->vozavivDropTimeMs * 0.001f / dropTimeConstants, sr);
@@ -66,20 +68,24 @@ void VozavivSource::dropFrequencies (const float* frequencies, float* dropped, i
     {
         dropPowersOf = dropCoefficient;
         dsp::fillPowers (dropCoefficient, dropPowers);
+        dropAnchor = dropLevel;
+        dropAnchorAt = done;
     }
 
     // The levels in closed form, then their exponentials in one vectorised loop.
-    const double stillToDrop = 1.0 - dropLevel;
+    const double stillToDrop = 1.0 - dropAnchor;
+    const int since = std::clamp (done - dropAnchorAt, 0, maxRenderChunk - numSamples);
     for (int i = 0; i < numSamples; ++i)
-        dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) i + 1]) / 12.0f;
-    dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) numSamples];
+        dropped[i] = -dropSemitones * static_cast<float> (1.0 - stillToDrop * dropPowers[(size_t) (since + i + 1)]) / 12.0f;
+    dropLevel = 1.0 - stillToDrop * dropPowers[(size_t) (since + numSamples)];
 
     for (int i = 0; i < numSamples; ++i)
         dropped[i] = frequencies[i] * dsp::fastExp2 (dropped[i]);
 }
 
 DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, const float* const* frequencies, float* const* outs,
-                                             const float*, int count, int numSamples, const SourceInputs& inputs) noexcept
+                                             const float*, const ControlCell* cells, int count, int numSamples,
+                                             const SourceInputs& inputs) noexcept
 {
     using namespace dsp::lanes;
 
@@ -95,7 +101,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
 
     const float grit = params[SmoothedParam::vozavivGrit];
     const float sawGain = 1.0f - 0.5f * grit;
-    const float noiseGain = 0.6f * grit + 0.25f;
+    const float noiseGain = (0.6f * grit + 0.25f) * dsp::whiteNoiseScale (inputs.sampleRate);
     const float growlDepth = 0.6f * grit;
     const float sub = params[SmoothedParam::vozavivSub];
     const float growlStepSamples = sr / growlStepsPerSecond;
@@ -104,7 +110,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
     // zeros and never come due for a growl step.
     Floats saw {}, subPhase {}, gritLevel {}, gritTarget {};
     Ints gritHold = Ints {} + std::numeric_limits<std::int32_t>::max();
-    Uints noise {};
+    Uints noise {}, growlSteps {};
     const auto state = [&] (auto move)
     {
         move (saw, &VozavivSource::sawPhase);
@@ -113,6 +119,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
         move (gritTarget, &VozavivSource::gritTarget);
         move (gritHold, &VozavivSource::gritHold);
         move (noise, &VozavivSource::generator);
+        move (growlSteps, &VozavivSource::growlGenerator);
     };
     state (sourcebank::Gather<VozavivSource> { sources, count });
     Floats ic1[numFormants] {}, ic2[numFormants] {};
@@ -128,8 +135,14 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
             ic2[j][v] = source.formants[j].ic2eq;
         }
 
+        if (source.cell.begins (cells[v]))
+        {
+            source.dropAnchor = source.dropLevel;
+            source.dropAnchorAt = 0;
+        }
         float dropped[maxRenderChunk];
-        source.dropFrequencies (frequencies[v], dropped, numSamples, inputs);
+        source.dropFrequencies (frequencies[v], dropped, numSamples, source.cell.done (cells[v]), inputs);
+
         loadLane (dropped, v, laneFrequencies, numSamples);
     }
 
@@ -146,8 +159,7 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
 
         bipolarNoise (noise, drawn);
 
-        // Growl: a new random amplitude every 12.5 to 37.5 ms, smoothed over 6 ms; a voice due
-        // for one draws it after the sample's noise.
+        // Growl: a new random amplitude every 12.5 to 37.5 ms, smoothed over 6 ms.
         const Ints due = gritHold < 2;
         gritHold -= 1;
         if (anyLane (due))
@@ -157,11 +169,12 @@ DSP_HOT_LOOP void VozavivSource::renderBank (VozavivSource* const* sources, cons
                 if (due[v] == 0)
                     continue;
 
-                std::uint32_t generator = noise[v];
+                std::uint32_t generator = growlSteps[v];
                 gritTarget[v] = dsp::unipolarNoise (generator);
                 const float holdScale = dsp::bipolarNoise (generator) * 0.5f + 1.0f;
                 gritHold[v] = std::max (1, static_cast<int> (holdScale * growlStepSamples));
-                noise[v] = generator;
+                growlSteps[v] = generator;
+
             }
         }
         gritLevel += (gritTarget - gritLevel) * gritCoefficient;

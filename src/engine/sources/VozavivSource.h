@@ -19,7 +19,8 @@ struct VozavivSource
         { 730.0f, 1090.0f, 2440.0f },
     } };
 
-    std::uint32_t generator = 0;
+    std::uint32_t generator = 0;      // the noise, a draw per sample
+    std::uint32_t growlGenerator = 0; // the growl's steps, two draws per step, so they are the same at every rate
     float sawPhase = 0.0f;
     std::array<dsp::Svf, numFormants> formants;
     float subPhase = 0.0f;
@@ -37,9 +38,14 @@ struct VozavivSource
     // levels come in closed form, 1 - (1 - level) c^k, rather than one step after another.
     std::array<double, maxRenderChunk + 1> dropPowers {};
     double dropPowersOf = -1.0;
+    // The drop runs in closed form from its level at the start of the control cell (or where its
+    // coefficient changed inside the cell), and that place in the cell.
+    CellFollower cell;
+    double dropAnchor = 0.0;
+    int dropAnchorAt = 0;
 
-    // Sets the noise generator (prepareToPlay); the stream then runs on across notes.
-    void seed (std::uint32_t generatorSeed) noexcept;
+    // Sets the generators (prepareToPlay); the streams then run on across notes.
+    void seed (std::uint32_t noiseSeed, std::uint32_t growlSeed) noexcept;
     // A fresh note on a silent voice.
     void start() noexcept;
     // A new note on a voice that is still sounding (mono restart).
@@ -48,16 +54,20 @@ struct VozavivSource
     void render (const float* frequencies, float* out, int numSamples, const SourceInputs& inputs) noexcept;
 
     // render() for up to bankSize voices' roars at once, one in each SIMD lane: the same samples
-    // as rendering them one after another. Each voice has its frequencies and output; the
-    // velocities are not used; the other inputs are shared.
+    // as rendering them one after another. Each voice has its frequencies, output and control
+    // cell; the velocities are not used; the other inputs are shared.
     static constexpr int bankSize = dsp::lanes::width;
     static void renderBank (VozavivSource* const* sources, const float* const* frequencies, float* const* outs,
-                            const float* velocities, int count, int numSamples, const SourceInputs& inputs) noexcept;
+                            const float* velocities, const ControlCell* cells, int count, int numSamples,
+                            const SourceInputs& inputs) noexcept;
 
     // Formant frequencies (Hz) for a mouth position of 0 (closed) to 1 (open).
     static std::array<float, numFormants> formantsForMouth (float mouth) noexcept;
 
 private:
-    // The chunk's frequencies lowered by the pitch drop, which moves on.
-    DSP_INSIDE_HOT_LOOP void dropFrequencies (const float* frequencies, float* dropped, int numSamples, const SourceInputs& inputs) noexcept;
+    // The chunk's frequencies lowered by the pitch drop, which moves on; the chunk starts `done`
+    // samples into the control cell.
+    DSP_INSIDE_HOT_LOOP void dropFrequencies (const float* frequencies, float* dropped, int numSamples, int done,
+                                              const SourceInputs& inputs) noexcept;
+
 };
