@@ -78,6 +78,7 @@ namespace fx
         for (auto* smoother : { &lowCut, &highCut, &honk, &mix })
             smoother->prepare (sampleRate, parameterRampSeconds, true);
         filters.reset();
+        tunedLowCut = tunedHighCut = -1.0f;
     }
 
     void AmRadio::setTargets (const FxSettings& s) noexcept
@@ -90,11 +91,28 @@ namespace fx
         mix.setTarget (clampSetting (s.amMix, 0.0f, 1.0f));
     }
 
-    DSP_HOT_LOOP void AmRadio::process (StereoBlock block) noexcept
+    void AmRadio::tuneFilters() noexcept
+    {
+        tunedLowCut = lowCut.getCurrent();
+        tunedHighCut = highCut.getCurrent();
+        filters.tune (tunedLowCut, tunedHighCut, (float) sampleRate);
+    }
+
+    void AmRadio::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the radio tunes at once; while the cuts move, at every tick.
+        if (tunedLowCut < 0.0f)
+            tuneFilters();
+
+        const bool moving = lowCut.isRamping() || highCut.isRamping()
+                         || tunedLowCut != lowCut.getCurrent() || tunedHighCut != highCut.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneFilters(); }, [this] (StereoBlock piece) { processPiece (piece); });
+    }
+
+    DSP_HOT_LOOP void AmRadio::processPiece (StereoBlock block) noexcept
     {
         lowCut.skip (block.numSamples);
         highCut.skip (block.numSamples);
-        filters.tune (lowCut.getCurrent(), highCut.getCurrent(), (float) sampleRate);
 
         // Silent filters fed silence give exact silence (the clipper maps 0 to 0): with no voice
         // sounding there is nothing to do but move the smoothers along.
@@ -150,5 +168,7 @@ namespace fx
     {
         for (auto* smoother : { &lowCut, &highCut, &honk, &mix })
             smoother->skip (block.numSamples);
+        tunedLowCut = tunedHighCut = -1.0f;
     }
+
 }

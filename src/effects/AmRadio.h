@@ -17,7 +17,8 @@ namespace fx
 
         void setTargets (const FxSettings& settings) noexcept;
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
-        void process (StereoBlock block) noexcept;
+        // The filters are tuned at the control grid's ticks; the next is samplesToTick away.
+        void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
 
         // The high cut actually used: at least half an octave above the low cut.
@@ -64,9 +65,16 @@ namespace fx
             }
         };
 
+        void processPiece (StereoBlock block) noexcept;
+        // The filters tuned to the cuts where they are now.
+        void tuneFilters() noexcept;
+
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
         LinearSmoother lowCut, highCut, honk, mix;
         Filters filters;
+        // The cuts the filters are tuned to (none while the radio sleeps, so waking retunes them).
+        float tunedLowCut = -1.0f, tunedHighCut = -1.0f;
+
     };
 }

@@ -51,6 +51,10 @@ namespace fx
         hissHighPass.setCutoff (hissBottomHz, sampleRate);
 
         generator = seed;
+        eventGenerator = eventSeed;
+        untilPop = dsp::eventsUntilNext (eventGenerator);
+        untilThump = dsp::eventsUntilNext (eventGenerator);
+        noiseScale = dsp::whiteNoiseScale (sampleRate);
         popLevel = thumpLevel = 0.0f;
         for (auto* filter : { &popFilter, &thumpFilter, &hissLowPass, &hissHighPass })
             filter->reset();
@@ -70,13 +74,14 @@ namespace fx
     // A short noise burst above 1500 Hz, started at random; mostly quiet ones.
     DSP_HOT_LOOP float FilmAging::nextPop (float c) noexcept
     {
-        if (dsp::unipolarNoise (generator) < (popsPerSecondSquared * c * c + popsPerSecondLinear * c) * inverseSampleRate)
+        untilPop -= (popsPerSecondSquared * c * c + popsPerSecondLinear * c) * inverseSampleRate;
+        if (untilPop <= 0.0f)
         {
-            const float v = dsp::unipolarNoise (generator);
+            untilPop += dsp::eventsUntilNext (eventGenerator);
+            const float v = dsp::unipolarNoise (eventGenerator);
             popLevel = (1.0f - quietestPop) * v * v * v + quietestPop;
         }
-
-        const float pop = popFilter.highPass (dsp::bipolarNoise (generator) * popLevel);
+        const float pop = popFilter.highPass (dsp::bipolarNoise (generator) * noiseScale * popLevel);
         popLevel *= popDecay;
         return pop;
     }
@@ -84,10 +89,13 @@ namespace fx
     // A rarer, longer burst below 900 Hz.
     float FilmAging::nextThump (float c) noexcept
     {
-        if (dsp::unipolarNoise (generator) < thumpsPerSecond * c * inverseSampleRate)
+        untilThump -= thumpsPerSecond * c * inverseSampleRate;
+        if (untilThump <= 0.0f)
+        {
+            untilThump += dsp::eventsUntilNext (eventGenerator);
             thumpLevel = 1.0f;
-
-        const float thump = thumpFilter.lowPass (dsp::bipolarNoise (generator) * thumpLevel);
+        }
+        const float thump = thumpFilter.lowPass (dsp::bipolarNoise (generator) * noiseScale * thumpLevel);
         thumpLevel *= thumpDecay;
         return thump;
     }
@@ -105,7 +113,7 @@ namespace fx
     DSP_HOT_LOOP float FilmAging::nextHiss (float s) noexcept
     {
         dsp::advancePhase (shutterPhase, framesPerSecond * inverseSampleRate);
-        const float band = hissHighPass.highPass (hissLowPass.lowPass (dsp::bipolarNoise (generator)));
+        const float band = hissHighPass.highPass (hissLowPass.lowPass (dsp::bipolarNoise (generator) * noiseScale));
         return hissLevel * s * band * (1.0f + hissShutterDepth * dsp::sineLookup (shutterPhase));
     }
 
@@ -118,7 +126,8 @@ namespace fx
             const float h = hum.next();
             const float s = hiss.next();
 
-            // Draw order matters for a reproducible stream: pops, thumps, then hiss.
+            // Draw order matters for reproducible streams: pops, thumps, then hiss.
+
             const float pop = nextPop (c);
             const float thump = nextThump (c);
             const float humSignal = nextHum (h);

@@ -19,7 +19,10 @@ namespace fx
         void process (StereoBlock block) noexcept;
         void processIdle (StereoBlock block) noexcept;
 
+        // The noise's stream, drawn every sample, and the pops' and thumps' (their times and
+        // levels), drawn once per event so that they fall at the same times at every rate.
         static constexpr std::uint32_t seed = 0xF11A;
+        static constexpr std::uint32_t eventSeed = 0xD057;
 
         // The mains buzz at a phase in cycles: its five harmonics summed into one cycle table, read
         // once per sample instead of five sines. Within 2e-5 of the exact sum (the buzz peaks near
@@ -39,7 +42,12 @@ namespace fx
         float humHz = 60.0f;
 
         std::uint32_t generator = seed;
+        std::uint32_t eventGenerator = eventSeed;
+        float noiseScale = 1.0f;
+        // Events still to pass before the next pop and thump, counted down at their rates.
+        float untilPop = 0.0f, untilThump = 0.0f;
         float popLevel = 0.0f, popDecay = 0.0f;
+
         OnePole popFilter;   // 1500 Hz, its high side is the pop
         float thumpLevel = 0.0f, thumpDecay = 0.0f;
         OnePole thumpFilter; // 900 Hz, its low side is the thump

@@ -4,15 +4,28 @@ namespace
 {
     constexpr int smallestBlockSize = 16;
 
+    // A device that works out slow controls on the control grid learns where its next tick is.
+    template <typename Device>
+    auto processOnGrid (Device& device, fx::StereoBlock block, int samplesToTick, int) noexcept -> decltype (device.process (block, samplesToTick))
+    {
+        device.process (block, samplesToTick);
+    }
+
+    template <typename Device>
+    void processOnGrid (Device& device, fx::StereoBlock block, int, long) noexcept
+    {
+        device.process (block);
+    }
+
     // The rule every device follows: it gets its targets each sub-block, and runs while switched on
     // or fading; otherwise it sleeps and the audio passes.
     template <typename Device>
-    void runDevice (Device& device, const FxSettings& settings, fx::StereoBlock block) noexcept
+    void runDevice (Device& device, const FxSettings& settings, fx::StereoBlock block, int samplesToTick) noexcept
     {
         device.setTargets (settings);
 
         if (device.isRunning())
-            device.process (block);
+            processOnGrid (device, block, samplesToTick, 0);
         else
             device.processIdle (block);
     }
@@ -40,17 +53,24 @@ void FxChain::prepare (double sampleRate, int maximumBlockSize)
     filmAging.prepare (sampleRate);
 
     latencySamples = saturation.getLatencySamples();
+    samplesToTick = 0;
 }
 
 void FxChain::processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept
 {
-    runDevice (saturation, settings, block);
-    runDevice (amRadio, settings, block);
-    runDevice (tapeEcho, settings, block);
-    runDevice (springReverb, settings, block);
-    runDevice (wowFlutter, settings, block);
-    runDevice (filmAging, settings, block);
+    runDevice (saturation, settings, block, samplesToTick);
+    runDevice (amRadio, settings, block, samplesToTick);
+    runDevice (tapeEcho, settings, block, samplesToTick);
+    runDevice (springReverb, settings, block, samplesToTick);
+    runDevice (wowFlutter, settings, block, samplesToTick);
+    runDevice (filmAging, settings, block, samplesToTick);
+
+    // The grid moves on with the samples.
+    samplesToTick = (samplesToTick - block.numSamples) % fx::controlPeriod;
+    if (samplesToTick < 0)
+        samplesToTick += fx::controlPeriod;
 }
+
 
 void FxChain::process (juce::AudioBuffer<float>& buffer, const FxSettings& settings)
 {

@@ -31,6 +31,9 @@ private:
 
     int latencySamples = 0;
     int internalBlockSize = 0;
+    // Samples from the next sub-block's start to the next tick of the control grid.
+    int samplesToTick = 0;
+
     juce::AudioBuffer<float> work;
 
     fx::Saturation saturation;

@@ -30,6 +30,47 @@ namespace fx
     // many samples, with the controls on the stack.
     inline constexpr int maxPiece = 64;
 
+    // Samples [start, start + n) of a block.
+    inline StereoBlock slice (const StereoBlock& block, int start, int n) noexcept
+    {
+        return { block.left + start, block.right + start, n };
+    }
+
+    //==============================================================================
+    // The effects' control grid. What a device works out once for many samples from a slow,
+    // ramping setting (a filter's tuning) it works out at the ticks of a grid that runs with the
+    // sample count, never at the edges of the host's blocks, so the sound does not depend on how
+    // a host cuts its blocks.
+    inline constexpr int controlPeriod = 32;
+
+    // Runs a block through a device whose slow controls are worked out at the grid's ticks;
+    // samplesToTick is the distance from the block's start to the next tick (0: one is due at the
+    // start). While the controls move the block is cut at every tick, where tick() runs; otherwise
+    // it goes through in one piece. render() takes each piece.
+    template <typename Tick, typename Render>
+    void runOnControlGrid (const StereoBlock& block, int samplesToTick, bool moving, Tick&& tick, Render&& render)
+    {
+        if (! moving)
+        {
+            render (block);
+            return;
+        }
+
+        for (int start = 0; start < block.numSamples;)
+        {
+            if (samplesToTick <= 0)
+            {
+                tick();
+                samplesToTick = controlPeriod;
+            }
+
+            const int n = std::min (samplesToTick, block.numSamples - start);
+            render (slice (block, start, n));
+            start += n;
+            samplesToTick -= n;
+        }
+    }
+
     // True when every sample is exactly zero (a max reduction, which vectorises).
     inline bool isSilent (const float* samples, int numSamples) noexcept
     {
@@ -211,7 +252,9 @@ namespace fx
     };
 
     //==============================================================================
-    // Linear ramp towards a target over a fixed number of samples.
+    // Linear ramp towards a target over a fixed number of samples. Every value is worked out from
+    // the ramp's start, so it is the same whether the ramp was read sample by sample or skipped
+    // through in pieces of any length.
     class LinearSmoother
     {
     public:
@@ -243,6 +286,7 @@ namespace fx
                 return;
 
             target = newTarget;
+            rampStart = current;
             samplesLeft = rampLength;
             step = (target - current) / static_cast<float> (rampLength);
         }
@@ -250,9 +294,7 @@ namespace fx
         float next() noexcept
         {
             if (samplesLeft > 0)
-            {
-                current = --samplesLeft == 0 ? target : current + step;
-            }
+                current = --samplesLeft == 0 ? target : valueAfterRampSamples (rampLength - samplesLeft);
             return current;
         }
 
@@ -267,8 +309,8 @@ namespace fx
                 return;
             }
 
-            current += step * static_cast<float> (numSamples);
             samplesLeft -= numSamples;
+            current = valueAfterRampSamples (rampLength - samplesLeft);
         }
 
         float getCurrent() const noexcept { return current; }
@@ -276,10 +318,14 @@ namespace fx
         bool isRamping() const noexcept { return samplesLeft > 0; }
 
     private:
+        float valueAfterRampSamples (int samples) const noexcept { return rampStart + step * static_cast<float> (samples); }
+
         float current = 0.0f;
         float target = 0.0f;
+        float rampStart = 0.0f;
         float step = 0.0f;
         int samplesLeft = 0;
+
         int rampLength = 0;
         bool takeNextTargetAtOnce = false;
     };

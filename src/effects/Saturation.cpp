@@ -89,6 +89,7 @@ namespace fx
 
         cachedType = -1;
         memoryCleared = true;
+        tunedTone = -1.0f;
     }
 
     void Saturation::setTargets (const FxSettings& s) noexcept
@@ -216,7 +217,25 @@ namespace fx
         }
     }
 
-    DSP_HOT_LOOP void Saturation::process (StereoBlock block) noexcept
+    void Saturation::tuneTone() noexcept
+    {
+        tunedTone = tone.getCurrent();
+        const double toneHz = toneLowestHz * std::pow (10.0, (double) tunedTone);
+        for (auto& filter : toneFilters)
+            filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
+    }
+
+    void Saturation::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the device tunes at once; while the tone moves, at every tick.
+        if (tunedTone < 0.0f)
+            tuneTone();
+
+        const bool moving = tone.isRamping() || tunedTone != tone.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneTone(); }, [this] (StereoBlock piece) { processPiece (piece); });
+    }
+
+    DSP_HOT_LOOP void Saturation::processPiece (StereoBlock block) noexcept
     {
         const int n = block.numSamples;
         computeGains (n);
@@ -227,9 +246,6 @@ namespace fx
             return;
 
         memoryCleared = false;
-        const double toneHz = toneLowestHz * std::pow (10.0, (double) tone.getCurrent());
-        for (auto& filter : toneFilters)
-            filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
 
         if (channelsMatch (block))
         {
@@ -248,8 +264,10 @@ namespace fx
     {
         for (auto* smoother : { &drive, &tone, &mix })
             smoother->skip (block.numSamples);
+        tunedTone = -1.0f;
 
         // A sleeping oversampler must not replay its old contents when the device wakes.
+
         if (! memoryCleared)
         {
             oversampler.reset();

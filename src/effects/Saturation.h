@@ -25,7 +25,8 @@ namespace fx
 
         void setTargets (const FxSettings& settings) noexcept;
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
-        void process (StereoBlock block) noexcept;
+        // The tone filter is tuned at the control grid's ticks; the next is samplesToTick away.
+        void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
 
         // The waveshaper of each type at drive gain g.
@@ -34,6 +35,9 @@ namespace fx
         static float makeupFor (std::int32_t type, float g) noexcept;
 
     private:
+        void processPiece (StereoBlock block) noexcept;
+        // The tone filters tuned to the tone where it is now.
+        void tuneTone() noexcept;
         void computeGains (int numSamples) noexcept;
         template <int numChannels>
         DSP_INSIDE_HOT_LOOP void processChannels (StereoBlock block) noexcept;
@@ -60,6 +64,9 @@ namespace fx
         std::array<BlockDelay, numWorkChannels> dryDelays;
         std::array<OnePole, numWorkChannels> toneFilters;
         std::array<OnePole, numWorkChannels> dcBlockers;
+        // The tone the filters are tuned to (none while the device sleeps, so waking retunes them).
+        float tunedTone = -1.0f;
+
 
         // The gain and makeup of the last drive seen, so a steady drive costs no pow per sample.
         float cachedDrive = 0.0f, cachedGain = 0.0f, cachedMakeup = 0.0f;

@@ -19,6 +19,62 @@ namespace fx
         constexpr float springsOutputGain = 0.5f;
 
         constexpr int channelOf (int spring) noexcept { return spring / SpringReverb::springsPerChannel; }
+
+        // The delay in samples of a first-order all-pass stage with coefficient a, at w radians
+        // per sample.
+        double allPassDelay (double a, double w) noexcept
+        {
+            return (1.0 - a * a) / (1.0 + 2.0 * a * std::cos (w) + a * a);
+        }
+
+        // How far apart the delays in seconds of coefficient a at a rate and of `wanted` at the
+        // reference rate are, summed over the audible band (as far as both rates reach).
+        double dispersionMismatch (double a, double sampleRate, double wanted) noexcept
+        {
+            constexpr int points = 32;
+            constexpr double lowestHz = 100.0, highestHz = 16000.0;
+            const double top = std::min (highestHz, 0.45 * std::min (sampleRate, dsp::referenceRate));
+            double sum = 0.0;
+            for (int k = 0; k < points; ++k)
+            {
+                const double w = 2.0 * dsp::pi * (lowestHz + (top - lowestHz) * k / (points - 1));
+                const double difference = allPassDelay (a, w / sampleRate) / sampleRate - allPassDelay (wanted, w / dsp::referenceRate) / dsp::referenceRate;
+                sum += difference * difference;
+            }
+            return sum;
+        }
+    }
+
+    float SpringReverb::dispersionAtRate (float coefficient, double sampleRate) noexcept
+    {
+        if (sampleRate == dsp::referenceRate || ! (sampleRate > 0.0))
+            return coefficient;
+
+        // The mismatch has one lowest point over the stable coefficients: a golden-section search.
+        const double ratio = 0.5 * (std::sqrt (5.0) - 1.0);
+        double low = -0.95, high = 0.98;
+        double a = high - ratio * (high - low), b = low + ratio * (high - low);
+        double errorA = dispersionMismatch (a, sampleRate, coefficient), errorB = dispersionMismatch (b, sampleRate, coefficient);
+        for (int step = 0; step < 60; ++step)
+        {
+            if (errorA < errorB)
+            {
+                high = b;
+                b = a;
+                errorB = errorA;
+                a = high - ratio * (high - low);
+                errorA = dispersionMismatch (a, sampleRate, coefficient);
+            }
+            else
+            {
+                low = a;
+                a = b;
+                errorA = errorB;
+                b = low + ratio * (high - low);
+                errorB = dispersionMismatch (b, sampleRate, coefficient);
+            }
+        }
+        return static_cast<float> (0.5 * (low + high));
     }
 
     const SpringReverb::PerSpring& SpringReverb::AllPassWavefront::step (const PerSpring& input, float a) noexcept
@@ -112,6 +168,10 @@ namespace fx
 
         highPassShape.setCutoff (springHighPassHz, sampleRate);
 
+        for (int k = 0; k <= dispersionSteps; ++k)
+            dispersions[(size_t) k] = dispersionAtRate (leastDispersion + dispersionRange * (float) k / dispersionSteps, sampleRate);
+        tunedDecay = tunedTone = tunedBoing = -1.0f;
+
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &decay, &tone, &boing, &mix })
             smoother->prepare (sampleRate, parameterRampSeconds, true);
@@ -129,20 +189,43 @@ namespace fx
         mix.setTarget (clampSetting (s.springMix, 0.0f, 1.0f));
     }
 
-    DSP_HOT_LOOP void SpringReverb::process (StereoBlock block) noexcept
+    void SpringReverb::tuneSprings() noexcept
+    {
+        tunedDecay = decay.getCurrent();
+        tunedTone = tone.getCurrent();
+        tunedBoing = boing.getCurrent();
+
+        const double decaySeconds = std::max (tunedDecay, shortestDecaySeconds);
+        toneShape.setCutoff (toneLowestHz * std::pow (toneRatio, (double) tunedTone), sampleRate);
+
+        // The loop loses 60 dB in the decay time.
+        for (int spring = 0; spring < numSprings; ++spring)
+            feedbackGains.v[spring] = static_cast<float> (std::pow (10.0, -decayDecades * lengths[(size_t) spring] / (decaySeconds * sampleRate)));
+
+        // The dispersion the boing asks for, as it sounds at the reference rate.
+        const float position = std::clamp (tunedBoing, 0.0f, 1.0f) * dispersionSteps;
+        const int below = std::min (static_cast<int> (position), dispersionSteps - 1);
+        const float fractionAbove = position - static_cast<float> (below);
+        allPassCoefficient = dispersions[(size_t) below] + (dispersions[(size_t) below + 1] - dispersions[(size_t) below]) * fractionAbove;
+    }
+
+    void SpringReverb::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the springs tune at once; while their settings move, at every tick.
+        if (tunedDecay < 0.0f)
+            tuneSprings();
+
+        const bool moving = decay.isRamping() || tone.isRamping() || boing.isRamping()
+                         || tunedDecay != decay.getCurrent() || tunedTone != tone.getCurrent() || tunedBoing != boing.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneSprings(); }, [this] (StereoBlock piece) { processPiece (piece); });
+    }
+
+    DSP_HOT_LOOP void SpringReverb::processPiece (StereoBlock block) noexcept
     {
         idle = false;
 
         for (auto* smoother : { &decay, &tone, &boing })
             smoother->skip (block.numSamples);
-
-        const double decaySeconds = std::max (decay.getCurrent(), shortestDecaySeconds);
-        toneShape.setCutoff (toneLowestHz * std::pow (toneRatio, (double) tone.getCurrent()), sampleRate);
-        const float allPassCoefficient = leastDispersion + dispersionRange * boing.getCurrent();
-
-        // The loop loses 60 dB in the decay time.
-        for (int spring = 0; spring < numSprings; ++spring)
-            feedbackGains.v[spring] = static_cast<float> (std::pow (10.0, -decayDecades * lengths[(size_t) spring] / (decaySeconds * sampleRate)));
 
         // Two samples per wavefront step while there are two; the chain inputs are read ahead of
         // both samples' writes, which only land a spring's length later.
@@ -224,7 +307,9 @@ namespace fx
         toneStates = {};
         highPassStates = {};
         idle = true;
+        tunedDecay = tunedTone = tunedBoing = -1.0f;
     }
+
 
     void SpringReverb::processIdle (StereoBlock block) noexcept
     {

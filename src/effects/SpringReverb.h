@@ -16,8 +16,15 @@ namespace fx
 
         void setTargets (const FxSettings& settings) noexcept;
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
-        void process (StereoBlock block) noexcept;
+        // The springs are tuned at the control grid's ticks; the next is samplesToTick away.
+        void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+
+        // The all-pass coefficient at a sample rate that disperses like `coefficient` does at the
+        // reference rate: the one whose delays in seconds, over the audible band, come closest.
+        // A stage delays low frequencies by (1 - a) / (1 + a) samples and high ones more, so the
+        // same coefficient at a higher rate would disperse less and less.
+        static float dispersionAtRate (float coefficient, double sampleRate) noexcept;
 
         static constexpr int numAllPasses = 30;
         static constexpr int springsPerChannel = 2;
@@ -58,6 +65,9 @@ namespace fx
 
         DSP_INSIDE_HOT_LOOP void finishSample (StereoBlock block, int i, const PerSpring& dispersed) noexcept;
         void eraseMemory() noexcept;
+        void processPiece (StereoBlock block) noexcept;
+        // The loop gains, the tone and the dispersion from the decay, tone and boing where they are now.
+        void tuneSprings() noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
@@ -73,6 +83,16 @@ namespace fx
         AllPassWavefront allPasses;
         PerSpring toneStates, highPassStates;
         OnePole toneShape, highPassShape; // the springs' shared coefficients (80 Hz for the high pass)
+        float allPassCoefficient = 0.0f;
+
+        // The dispersion at this rate for coefficients from the least to the most boing, worked
+        // out at preparation.
+        static constexpr int dispersionSteps = 16;
+        std::array<float, dispersionSteps + 1> dispersions {};
+
+        // The decay, tone and boing the springs are tuned to (none while they sleep).
+        float tunedDecay = -1.0f, tunedTone = -1.0f, tunedBoing = -1.0f;
+
 
         bool idle = true;
     };

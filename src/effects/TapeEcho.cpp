@@ -12,7 +12,7 @@ namespace fx
         constexpr double delayGlideSeconds = 0.25;
         constexpr float wowHz = 0.55f;
         constexpr double driftHoldSeconds = 0.3;
-        constexpr float driftGlide = 0.0002f;
+        constexpr double driftGlideAtReference = 0.0002; // per sample at the reference rate
         constexpr float modulationSeconds = 0.0015f;
         constexpr float wowShare = 0.7f;
         constexpr float driftShare = 0.3f;
@@ -22,7 +22,7 @@ namespace fx
         constexpr double brightestDegradeHz = 12000.0;
         constexpr double degradeOctaves = 2.6;
         constexpr float degradeDrive = 1.5f;
-        constexpr float hissLevel = 0.002f;
+        constexpr float hissLevelAtReference = 0.002f;
     }
 
     void TapeEcho::prepare (double newSampleRate)
@@ -39,6 +39,8 @@ namespace fx
 
         delayGlide = dsp::smoothingPerStep (delayGlideSeconds, sampleRate);
         driftHold = static_cast<int> (driftHoldSeconds * sampleRate);
+        driftGlide = static_cast<float> (1.0 - dsp::decayAtRate (1.0 - driftGlideAtReference, sampleRate));
+        hissLevel = hissLevelAtReference * dsp::whiteNoiseScale (sampleRate);
 
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &time, &feedback, &degrade, &mix })
@@ -48,7 +50,9 @@ namespace fx
         wowPhase = 0.0f;
         drift.reset();
         generator = seed;
+        hissGenerator = hissSeed;
         idle = true;
+        tunedDegrade = -1.0f;
     }
 
     void TapeEcho::setTargets (const FxSettings& s) noexcept
@@ -65,7 +69,15 @@ namespace fx
         return (double) milliseconds * 0.001 * sampleRate;
     }
 
-    DSP_HOT_LOOP void TapeEcho::process (StereoBlock block) noexcept
+    void TapeEcho::tuneDegrade() noexcept
+    {
+        tunedDegrade = degrade.getCurrent();
+        const double degradeHz = brightestDegradeHz * std::exp2 (-degradeOctaves * (double) tunedDegrade);
+        for (auto& c : channels)
+            c.degradeLowPass.setCutoff (degradeHz, sampleRate);
+    }
+
+    void TapeEcho::process (StereoBlock block, int samplesToTick) noexcept
     {
         if (idle)
         {
@@ -74,10 +86,16 @@ namespace fx
             idle = false;
         }
 
-        const double degradeHz = brightestDegradeHz * std::exp2 (-degradeOctaves * (double) degrade.getCurrent());
-        for (auto& c : channels)
-            c.degradeLowPass.setCutoff (degradeHz, sampleRate);
+        // Waking, the echo tunes at once; while the degrade moves, at every tick.
+        if (tunedDegrade < 0.0f)
+            tuneDegrade();
 
+        const bool moving = degrade.isRamping() || tunedDegrade != degrade.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneDegrade(); }, [this] (StereoBlock piece) { processPiece (piece); });
+    }
+
+    DSP_HOT_LOOP void TapeEcho::processPiece (StereoBlock block) noexcept
+    {
         for (int start = 0; start < block.numSamples; start += maxPiece)
         {
             const int n = std::min (maxPiece, block.numSamples - start);
@@ -90,8 +108,8 @@ namespace fx
     }
 
     // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
-    // drift, and the hiss draws (left, then right, after the drift's, as they always come). The
-    // wow's sines and the delays follow in one vectorised pass.
+    // drift, and the hiss draws (left, then right, as they always come). The wow's sines and the
+    // delays follow in one vectorised pass.
     void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
     {
         const auto sr = static_cast<float> (sampleRate);
@@ -113,7 +131,7 @@ namespace fx
             drifts[i] = drift.next (generator, driftHold, driftGlide);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
-                c.hiss[ch][i] = dsp::bipolarNoise (generator) * degrades[i] * hissLevel;
+                c.hiss[ch][i] = dsp::bipolarNoise (hissGenerator) * degrades[i] * hissLevel;
         }
 
         for (int i = 0; i < numSamples; ++i)
@@ -160,7 +178,9 @@ namespace fx
         }
         smoothedDelay = samplesFor (time.getTarget());
         idle = true;
+        tunedDegrade = -1.0f;
     }
+
 
     void TapeEcho::processIdle (StereoBlock block) noexcept
     {

@@ -17,10 +17,14 @@ namespace fx
 
         void setTargets (const FxSettings& settings) noexcept;
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
-        void process (StereoBlock block) noexcept;
+        // The degrade filter is tuned at the control grid's ticks; the next is samplesToTick away.
+        void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
 
+        // The wander's stream, and the hiss's, drawn every sample, apart from it so the wander
+        // runs the same at every rate.
         static constexpr std::uint32_t seed = 0xEC40;
+        static constexpr std::uint32_t hissSeed = 0x4155;
 
     private:
         struct Channel
@@ -32,6 +36,9 @@ namespace fx
 
         double samplesFor (float milliseconds) const noexcept;
         void eraseMemory() noexcept;
+        void processPiece (StereoBlock block) noexcept;
+        // The feedback's low pass tuned to the degrade where it is now.
+        void tuneDegrade() noexcept;
 
         double sampleRate = 44100.0;
         OnSwitch onSwitch;
@@ -45,7 +52,13 @@ namespace fx
         float wowPhase = 0.0f;
         RandomDrift drift;
         int driftHold = 0;
+        float driftGlide = 0.0f;
+        float hissLevel = 0.0f;
         std::uint32_t generator = seed;
+        std::uint32_t hissGenerator = hissSeed;
+        // The degrade the feedback's low pass is tuned to (none while the echo sleeps).
+        float tunedDegrade = -1.0f;
+
 
         // Per sample of a piece: what both channels share, and the delays and hiss of each.
         struct Controls

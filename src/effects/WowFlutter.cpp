@@ -16,7 +16,8 @@ namespace fx
         constexpr float minimumDelay = 2.0f;
         constexpr float wowSineShare = 0.75f;
         constexpr float wowDriftShare = 0.25f;
-        constexpr float driftGlidePerSpeed = 0.0005f;
+        constexpr float driftGlidePerSpeed = 0.0005f;    // per sample at the reference rate
+
         constexpr float speedRange[] = { 0.25f, 4.0f };
     }
 
@@ -53,8 +54,9 @@ namespace fx
     WowFlutter::Motion WowFlutter::motionFor (float a, float v) const noexcept
     {
         const auto sr = static_cast<float> (sampleRate);
-        return { wowHz * v / sr, flutterHz * v / sr, static_cast<int> (sampleRate / (2.0 * v)), v * driftGlidePerSpeed,
-                 depthsFor (a, v) };
+        // The drift's glide is a step per sample at the reference rate, the same in seconds here.
+        const auto driftGlide = static_cast<float> (1.0 - dsp::decayAtRate (1.0 - (double) (v * driftGlidePerSpeed), sampleRate));
+        return { wowHz * v / sr, flutterHz * v / sr, static_cast<int> (sampleRate / (2.0 * v)), driftGlide, depthsFor (a, v) };
     }
 
     // The modulated delays in samples (never below the two-sample minimum) and the switch's fade
