@@ -164,6 +164,15 @@ namespace fx
         filters.flushTinyStates();
     }
 
+    void AmRadio::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        for (auto* smoother : { &lowCut, &highCut, &honk, &mix })
+            smoother->snapToTarget();
+        filters.reset();
+        tunedLowCut = tunedHighCut = -1.0f;
+    }
+
     void AmRadio::processIdle (StereoBlock block) noexcept
     {
         for (auto* smoother : { &lowCut, &highCut, &honk, &mix })

@@ -50,16 +50,29 @@ namespace fx
         hissLowPass.setCutoff (hissTopHz, sampleRate);
         hissHighPass.setCutoff (hissBottomHz, sampleRate);
 
+        noiseScale = dsp::whiteNoiseScale (sampleRate);
+        restartStreams();
+    }
+
+    void FilmAging::restartStreams() noexcept
+    {
         generator = seed;
         eventGenerator = eventSeed;
         untilPop = dsp::eventsUntilNext (eventGenerator);
         untilThump = dsp::eventsUntilNext (eventGenerator);
-        noiseScale = dsp::whiteNoiseScale (sampleRate);
         popLevel = thumpLevel = 0.0f;
         for (auto* filter : { &popFilter, &thumpFilter, &hissLowPass, &hissHighPass })
             filter->reset();
         // Restart the hum and the shutter too, so a render after every preparation is identical.
         humPhase = flickerPhase = shutterPhase = 0.0f;
+    }
+
+    void FilmAging::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        for (auto* smoother : { &crackle, &hum, &hiss })
+            smoother->snapToTarget();
+        restartStreams();
     }
 
     void FilmAging::setTargets (const FxSettings& s) noexcept

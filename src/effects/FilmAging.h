@@ -18,6 +18,9 @@ namespace fx
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
         void process (StereoBlock block) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Silence at once, without allocating: every memory cleared, every stream restarted and
+        // every ramp ended at its target.
+        void reset() noexcept;
 
         // The noise's stream, drawn every sample, and the pops' and thumps' (their times and
         // levels), drawn once per event so that they fall at the same times at every rate.
@@ -30,6 +33,8 @@ namespace fx
         static float humWave (float phase) noexcept;
 
     private:
+        // The noise streams, their events and the filters' memories from the start.
+        void restartStreams() noexcept;
         float nextPop (float crackle) noexcept;
         float nextThump (float crackle) noexcept;
         float nextHum (float hum) noexcept;

@@ -56,6 +56,20 @@ void FxChain::prepare (double sampleRate, int maximumBlockSize)
     samplesToTick = 0;
 }
 
+void FxChain::reset() noexcept
+{
+    if (internalBlockSize <= 0)
+        return;
+
+    saturation.reset();
+    amRadio.reset();
+    tapeEcho.reset();
+    springReverb.reset();
+    wowFlutter.reset();
+    filmAging.reset();
+    samplesToTick = 0;
+}
+
 void FxChain::processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept
 {
     runDevice (saturation, settings, block, samplesToTick);

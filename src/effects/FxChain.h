@@ -20,6 +20,10 @@ public:
     // Sizes and clears everything; the only place the chain allocates.
     void prepare (double sampleRate, int maximumBlockSize);
 
+    // Silence at once, allocating nothing: every device's memory cleared, its streams restarted
+    // and its ramps ended. For a host's reset; does nothing before preparation.
+    void reset() noexcept;
+
     // Processes the buffer in place on the audio thread.
     void process (juce::AudioBuffer<float>& buffer, const FxSettings& settings);
 

@@ -317,6 +317,9 @@ namespace fx
         float getTarget() const noexcept { return target; }
         bool isRamping() const noexcept { return samplesLeft > 0; }
 
+        // Ends any ramp at its target.
+        void snapToTarget() noexcept { setCurrentAndTarget (target); }
+
     private:
         float valueAfterRampSamples (int samples) const noexcept { return rampStart + step * static_cast<float> (samples); }
 
@@ -346,6 +349,10 @@ namespace fx
         bool isRunning() const noexcept { return fade.getTarget() > 0.5f || fade.isRamping(); }
 
         float next() noexcept { return fade.next(); }
+
+        // Ends a fade: fully on or fully off at once.
+        void snapToTarget() noexcept { fade.snapToTarget(); }
+
 
     private:
         LinearSmoother fade;

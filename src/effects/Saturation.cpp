@@ -260,6 +260,21 @@ namespace fx
         }
     }
 
+    void Saturation::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        for (auto* smoother : { &drive, &tone, &mix })
+            smoother->snapToTarget();
+        oversampler.reset();
+        for (auto& delay : dryDelays)
+            delay.clear();
+        for (auto* filters : { &toneFilters, &dcBlockers })
+            for (auto& filter : *filters)
+                filter.reset();
+        memoryCleared = true;
+        tunedTone = -1.0f;
+    }
+
     void Saturation::processIdle (StereoBlock block) noexcept
     {
         for (auto* smoother : { &drive, &tone, &mix })

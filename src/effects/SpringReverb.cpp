@@ -311,6 +311,14 @@ namespace fx
     }
 
 
+    void SpringReverb::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        for (auto* smoother : { &decay, &tone, &boing, &mix })
+            smoother->snapToTarget();
+        eraseMemory();
+    }
+
     void SpringReverb::processIdle (StereoBlock block) noexcept
     {
         for (auto* smoother : { &decay, &tone, &boing, &mix })

@@ -19,6 +19,9 @@ namespace fx
         // The springs are tuned at the control grid's ticks; the next is samplesToTick away.
         void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Silence at once, without allocating: every memory cleared, every stream restarted and
+        // every ramp ended at its target.
+        void reset() noexcept;
 
         // The all-pass coefficient at a sample rate that disperses like `coefficient` does at the
         // reference rate: the one whose delays in seconds, over the audible band, come closest.

@@ -181,6 +181,17 @@ namespace fx
         tunedDegrade = -1.0f;
     }
 
+    void TapeEcho::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        for (auto* smoother : { &time, &feedback, &degrade, &mix })
+            smoother->snapToTarget();
+        eraseMemory();
+        wowPhase = 0.0f;
+        drift.reset();
+        generator = seed;
+        hissGenerator = hissSeed;
+    }
 
     void TapeEcho::processIdle (StereoBlock block) noexcept
     {

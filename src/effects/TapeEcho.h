@@ -20,6 +20,9 @@ namespace fx
         // The degrade filter is tuned at the control grid's ticks; the next is samplesToTick away.
         void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Silence at once, without allocating: every memory cleared, every stream restarted and
+        // every ramp ended at its target.
+        void reset() noexcept;
 
         // The wander's stream, and the hiss's, drawn every sample, apart from it so the wander
         // runs the same at every rate.

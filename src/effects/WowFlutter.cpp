@@ -44,6 +44,18 @@ namespace fx
         generator = seed;
     }
 
+    void WowFlutter::reset() noexcept
+    {
+        onSwitch.snapToTarget();
+        amount.snapToTarget();
+        speed.snapToTarget();
+        for (auto& line : lines)
+            line.clear();
+        wowPhase = flutterPhase = 0.0f;
+        drift.reset();
+        generator = seed;
+    }
+
     void WowFlutter::setTargets (const FxSettings& s) noexcept
     {
         onSwitch.set (s.wowOn);

@@ -18,6 +18,9 @@ namespace fx
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
         void process (StereoBlock block) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Silence at once, without allocating: every memory cleared, every stream restarted and
+        // every ramp ended at its target.
+        void reset() noexcept;
 
         // Modulation depths in seconds for an amount and a speed.
         struct Depths

@@ -96,6 +96,9 @@ public:
     // Read access for the pool's diagnostics and the tests.
     float getCurrentPitch() const noexcept { return currentPitch; }
     float getVelocity() const noexcept { return velocity; }
+    // 1 until the voice is stolen, then falling to 0 over the steal fade.
+    float getStealFade() const noexcept { return stealFade; }
+
     const juce::ADSR& getAmpEnvelope() const noexcept { return ampEnvelope; }
 
     // Slow random pitch wander: a random target held for 1/6 s to 1/2 s at a time, glided to.

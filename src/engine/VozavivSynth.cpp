@@ -84,7 +84,14 @@ void VozavivSynth::prepare (double newSampleRate)
     activeVoiceCount.store (0);
 }
 
+void VozavivSynth::reset() noexcept
+{
+    prepare (sampleRate);
+    snapSmoothedToTargets();
+}
+
 void VozavivSynth::updateSettings (const VoiceSettings& newSettings)
+
 {
     // A switch between poly and mono releases everything and forgets the stack and the pedal.
     if (settingsReceived && newSettings.mono != settings.mono)
@@ -309,20 +316,33 @@ int VozavivSynth::pickVoiceForNewNote() noexcept
         if (! voices[(size_t) v].active)
             return v;
 
-    // Only very fast playing gets here: the oldest fading voice is cut short.
-    int oldestStolen = -1;
+    // Only a flood of notes within one fade gets here: the fading voice that is quietest by now
+    // (the oldest of equals) is cut short, the smallest jump there is.
+    int quietest = -1;
 
     for (int v = 0; v < numVoices; ++v)
     {
         const auto& voice = voices[(size_t) v];
-        if (voice.stolen && (oldestStolen < 0 || voice.startOrder < voices[(size_t) oldestStolen].startOrder))
-            oldestStolen = v;
+        if (! voice.stolen)
+            continue;
+
+        if (quietest < 0)
+        {
+            quietest = v;
+            continue;
+        }
+
+        const auto& best = voices[(size_t) quietest];
+        if (voice.getStealFade() < best.getStealFade()
+            || (voice.getStealFade() == best.getStealFade() && voice.startOrder < best.startOrder))
+            quietest = v;
     }
 
-    if (oldestStolen >= 0)
-        voices[(size_t) oldestStolen].cut();
+    if (quietest >= 0)
+        voices[(size_t) quietest].cut();
 
-    return oldestStolen;
+    return quietest;
+
 }
 
 //==============================================================================

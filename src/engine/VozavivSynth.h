@@ -8,13 +8,15 @@
 #include "engine/EngineRecords.h"
 #include "engine/SynthVoice.h"
 
-// The 20-voice engine: turns MIDI into voice activity and renders the voices.
+// The engine: turns MIDI into voice activity and renders the voices.
 class VozavivSynth
 {
 public:
-    static constexpr int numVoices = 20;
     static constexpr int chunkSize = maxRenderChunk;
     static constexpr int maxPolyphony = 16;
+    // Beside the notes that count toward the polyphony, a spare voice for each, so that a stolen
+    // voice can always fade out over its 3 ms even when a whole chord steals at once.
+    static constexpr int numVoices = 2 * maxPolyphony;
     static constexpr int monoStackSize = 16;
     static constexpr int numMidiNotes = 128;
 
@@ -22,6 +24,10 @@ public:
 
     // Engine side of prepareToPlay: coefficients, noise seeds and a silent pool.
     void prepare (double sampleRate);
+    // Silence at once, allocating nothing: the pool as preparation leaves it (streams restarted,
+    // controllers centred, no note held) and the smoothed parameters at their targets.
+    void reset() noexcept;
+
 
     // The continuous parameters the smoothed set moves toward; written once per block.
     SmoothedParamSet& getTargets() noexcept { return targets; }
@@ -80,8 +86,9 @@ private:
 
     // The voice to steal: released before pedal-held before held, oldest first; -1 if none.
     int findStealVictim() const noexcept;
-    // The lowest free voice, else the oldest stolen one cut short; -1 if none.
+    // The lowest free voice, else the stolen one furthest into its fade, cut short; -1 if none.
     int pickVoiceForNewNote() noexcept;
+
     int polyphonyLimit() const noexcept;
 
     bool stackContains (int note) const noexcept;

@@ -15,6 +15,7 @@ namespace
 
     constexpr float masterLevelFloorDb = -60.0f;
     constexpr double masterRampSeconds = 0.05;
+    constexpr double bypassFadeSeconds = 0.02;
 
     // The framework's XML block: "VC2!", the text length, the text.
     constexpr juce::uint32 xmlBlockMagic = 0x21324356;
@@ -182,6 +183,22 @@ void ZorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
     masterGain.reset (sampleRate, masterRampSeconds);
     masterGain.setCurrentAndTargetValue (masterGainTarget());
+
+    // A bypass in force stays in force across a preparation.
+    const float bypassTarget = bypassGain.getTargetValue();
+    bypassGain.reset (sampleRate, bypassFadeSeconds);
+    bypassGain.setCurrentAndTargetValue (bypassTarget);
+}
+
+void ZorvaneAudioProcessor::reset()
+{
+    synth.reset();
+    fxChain.reset();
+    masterGain.setCurrentAndTargetValue (masterGainTarget());
+    bypassGain.setCurrentAndTargetValue (bypassGain.getTargetValue());
+
+    for (auto& word : heldNoteMask)
+        word.store (0, std::memory_order_relaxed);
 }
 
 void ZorvaneAudioProcessor::pushParametersToEngine()
@@ -214,6 +231,16 @@ void ZorvaneAudioProcessor::pushParametersToEngine()
 
 void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    render (buffer, midi, false);
+}
+
+void ZorvaneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    render (buffer, midi, true);
+}
+
+void ZorvaneAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = buffer.getNumSamples();
 
@@ -232,6 +259,11 @@ void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     masterGain.setTargetValue (masterGainTarget());
     masterGain.applyGain (buffer, numSamples);
+
+    bypassGain.setTargetValue (bypassed ? 0.0f : 1.0f);
+    if (bypassGain.isSmoothing() || bypassed)
+        bypassGain.applyGain (buffer, numSamples);
+
 
     writeFeeds (buffer, numSamples);
 

@@ -38,6 +38,14 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // While a host bypasses the synth, MIDI still reaches the voices (a note released in the
+    // bypass ends) and the synth plays on unheard: the output fades out, stays silent and fades
+    // back in when the bypass ends.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
+    // Silence at once (voices, echoes, springs, the wow's and the film's memories, every ramp at
+    // its target), allocating nothing; hosts call it when they stop.
+    void reset() override;
 
     juce::AudioProcessorEditor* createEditor() override;
 
@@ -80,6 +88,7 @@ public:
     bool isNoteHeldByHost (int note) const noexcept;
 
 private:
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
     void updateHeldNoteMask (const juce::MidiBuffer& midi) noexcept;
     void drainUiMidi();
     void renderWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
@@ -98,6 +107,9 @@ private:
     std::array<UiMidiEvent, uiMidiFifoSize> uiMidiEvents {};
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterGain { 0.0f };
+    // 1 while the host lets the synth be heard, 0 while it bypasses it, with a fade between.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> bypassGain { 1.0f };
+
 
     // Pointers to the parameters' atomic raw values, looked up once by ID.
     struct CachedParams

@@ -104,7 +104,50 @@ TEST (VoicePool, sixteenNoteChordPlaysAndSeventeenthStealsTheOldest)
     EXPECT_EQ (synth.countActiveVoices(), 16);
 }
 
+// Chords that must steal while the pool is full of held and fading voices still fade every stolen
+// voice out: with the pedal down at polyphony 16, a third eight-note chord takes eight voices
+// from the first while the second's are sounding. Cut at full level, a stolen voice would make a
+// jump in the signal many times larger than anything else in the render; the jumps are read from
+// the second difference, in which the slopes of the steady notes hardly show.
+TEST (VoicePool, stealingFromAFullPoolFadesRatherThanCuts)
+{
+    auto p = makeDryProcessor (pureTone ({ { "voiceMode", 0.0f }, { "polyphony", 16.0f }, { "ampAttack", 5.0f }, { "ampRelease", 5000.0f } }));
+    constexpr int chordSpacing = (int) (0.4 * sampleRate);
+    constexpr int thirdChord = 2 * chordSpacing;
+    const int total = thirdChord + (int) (0.3 * sampleRate);
+
+    std::vector<float> out;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        std::vector<TimedEvent> events;
+        if (start == 0)
+            events.push_back ({ 0, controller (ccSustain, 127) });
+        for (int chord = 0; chord < 3; ++chord)
+            if (const int at = chord * chordSpacing - start; at >= 0 && at < blockSize)
+                for (int i = 0; i < 8; ++i)
+                    events.push_back ({ at, noteOn (48 + 3 * i + chord) });
+
+        const auto block = processBlock (*p, blockSize, events);
+        out.insert (out.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+
+    // The largest jump just after the third chord, and anywhere else.
+    const int windowEnd = thirdChord + (int) (0.005 * sampleRate);
+    float atThirdChord = 0.0f, elsewhere = 0.0f;
+    for (int i = 2; i < (int) out.size(); ++i)
+    {
+        const float jump = std::abs (out[(size_t) i] - 2.0f * out[(size_t) i - 1] + out[(size_t) i - 2]);
+        auto& largest = i >= thirdChord && i < windowEnd ? atThirdChord : elsewhere;
+        largest = std::max (largest, jump);
+    }
+
+
+    EXPECT_GT (elsewhere, 0.0f);
+    EXPECT_LT (atThirdChord, 1.5f * elsewhere);
+}
+
 TEST (VoicePool, polyphonyOneStealsEveryPreviousNote)
+
 {
     auto p = makePoly (1);
     auto& synth = p->getSynth();

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 
 #include "common/TestHelpers.h"
 #include "plugin/PluginProcessor.h"
+#include "render/NoteSchedule.h"
 #include "render/ParameterText.h"
 #include "render/RenderApp.h"
 #include "render/RenderOptions.h"
@@ -261,7 +263,48 @@ TEST (RenderTool, playsMidiFileEventsAtTheirSamplesPlusTheTail)
     EXPECT_NE (audio.getSample (0, onset), 0.0f);
 }
 
+// A file's events reach the synth as a host sends them: a key struck again before its note-off
+// is two note-ons, with no note-off made up between them.
+TEST (RenderTool, scheduleHoldsAFilesEventsAsStored)
+{
+    ScratchFolder scratch;
+
+    // At 120 beats a minute and 480 ticks a beat: A4 struck at 0 s and again at 0.25 s, let go at
+    // 0.5 s; C5 pressed and let go around it.
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 120);
+    track.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 80), 240);
+    track.addEvent (juce::MidiMessage::noteOff (1, 72), 360);
+    track.addEvent (juce::MidiMessage::noteOff (1, 69), 480);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    const juce::File file (scratch.path ("again.mid"));
+    {
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (midi.writeTo (stream));
+    }
+
+    render::NoteSchedule schedule;
+    ASSERT_TRUE (render::loadMidiFile (file, 48000.0, schedule).wasOk());
+
+    const std::vector<std::tuple<juce::int64, int, int>> expected { // sample, note, velocity (0: a note-off)
+        { 0, 69, 100 }, { 6000, 72, 90 }, { 12000, 69, 80 }, { 18000, 72, 0 }, { 24000, 69, 0 } };
+    ASSERT_EQ (schedule.events.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& [sample, note, velocity] = expected[i];
+        const auto& event = schedule.events[i];
+        EXPECT_EQ (event.sample, sample) << "event " << i;
+        EXPECT_EQ (event.message.getNoteNumber(), note) << "event " << i;
+        EXPECT_EQ (event.message.isNoteOn() ? (int) event.message.getVelocity() : 0, velocity) << "event " << i;
+    }
+}
+
 TEST (RenderTool, failuresExitWithCodeTwoAndLeaveNoFile)
+
 {
     ScratchFolder scratch;
     juce::File (scratch.path ("not-midi.mid")).replaceWithText ("this is no MIDI file");

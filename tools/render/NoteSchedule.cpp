@@ -50,9 +50,12 @@ namespace render
         if (! stream.openedOk())
             return fail (stream.getStatus().getErrorMessage().isNotEmpty() ? stream.getStatus().getErrorMessage() : "cannot open it");
 
+        // The events as stored, as a host plays them: the reader is not to pair the notes, which
+        // would make up a note-off before every note-on of a key already down.
         juce::MidiFile midiFile;
-        if (! midiFile.readFrom (stream, true))
+        if (! midiFile.readFrom (stream, false))
             return fail ("not a Standard MIDI File");
+
 
         midiFile.convertTimestampTicksToSeconds();
 
