@@ -56,19 +56,26 @@ void FxChain::prepare (double sampleRate, int maximumBlockSize)
     samplesToTick = 0;
 }
 
-void FxChain::reset() noexcept
+void FxChain::reset (const FxSettings& settings) noexcept
 {
     if (internalBlockSize <= 0)
         return;
 
-    saturation.reset();
-    amRadio.reset();
-    tapeEcho.reset();
-    springReverb.reset();
-    wowFlutter.reset();
-    filmAging.reset();
+    const auto resetDevice = [&settings] (auto& device)
+    {
+        device.setTargets (settings);
+        device.reset();
+    };
+
+    resetDevice (saturation);
+    resetDevice (amRadio);
+    resetDevice (tapeEcho);
+    resetDevice (springReverb);
+    resetDevice (wowFlutter);
+    resetDevice (filmAging);
     samplesToTick = 0;
 }
+
 
 void FxChain::processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept
 {

@@ -21,8 +21,10 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     // Silence at once, allocating nothing: every device's memory cleared, its streams restarted
-    // and its ramps ended. For a host's reset; does nothing before preparation.
-    void reset() noexcept;
+    // and its ramps ended at the settings given. For a host's reset; does nothing before
+    // preparation.
+    void reset (const FxSettings& settings) noexcept;
+
 
     // Processes the buffer in place on the audio thread.
     void process (juce::AudioBuffer<float>& buffer, const FxSettings& settings);

@@ -55,6 +55,8 @@ namespace
         return instruction == std::string_view::npos;
     }
 
+    thread_local ZorvaneAudioProcessor* madeLastOnThisThread = nullptr;
+
     constexpr std::uint8_t controllerAllSoundOff = 120;
     constexpr std::uint8_t controllerAllNotesOff = 123;
 
@@ -87,9 +89,20 @@ ZorvaneAudioProcessor::ZorvaneAudioProcessor()
         word.store (0, std::memory_order_relaxed);
 
     cacheParameterPointers();
+    madeLastOnThisThread = this;
 }
 
-ZorvaneAudioProcessor::~ZorvaneAudioProcessor() = default;
+ZorvaneAudioProcessor::~ZorvaneAudioProcessor()
+{
+    if (madeLastOnThisThread == this)
+        madeLastOnThisThread = nullptr;
+}
+
+ZorvaneAudioProcessor* ZorvaneAudioProcessor::lastMadeOnThisThread() noexcept
+{
+    return madeLastOnThisThread;
+}
+
 
 void ZorvaneAudioProcessor::cacheParameterPointers()
 {
@@ -192,8 +205,12 @@ void ZorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void ZorvaneAudioProcessor::reset()
 {
+    // The parameters as they are now, where every ramp ends.
+    pushParametersToEngine();
     synth.reset();
-    fxChain.reset();
+    fillFxSettings();
+    fxChain.reset (fxSettings);
+
     masterGain.setCurrentAndTargetValue (masterGainTarget());
     bypassGain.setCurrentAndTargetValue (bypassGain.getTargetValue());
 

@@ -59,7 +59,12 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
 
+    // The processor made last on the calling thread: a plug-in format's entry point that makes
+    // processors through the framework finds its own this way.
+    static ZorvaneAudioProcessor* lastMadeOnThisThread() noexcept;
+
     // Editor settings stored in the "UI" child of the state tree.
+
     juce::var getUiSetting (const juce::Identifier& key, const juce::var& fallback) const;
     void setUiSetting (const juce::Identifier& key, const juce::var& value);
 
