@@ -98,17 +98,6 @@ namespace fx
         filters.tune (tunedLowCut, tunedHighCut, (float) sampleRate);
     }
 
-    void AmRadio::process (StereoBlock block, int samplesToTick) noexcept
-    {
-        // Waking, the radio tunes at once; while the cuts move, at every tick.
-        if (tunedLowCut < 0.0f)
-            tuneFilters();
-
-        const bool moving = lowCut.isRamping() || highCut.isRamping()
-                         || tunedLowCut != lowCut.getCurrent() || tunedHighCut != highCut.getCurrent();
-        runOnControlGrid (block, samplesToTick, moving, [this] { tuneFilters(); }, [this] (StereoBlock piece) { processPiece (piece); });
-    }
-
     DSP_HOT_LOOP void AmRadio::processPiece (StereoBlock block) noexcept
     {
         lowCut.skip (block.numSamples);
@@ -162,6 +151,19 @@ namespace fx
 
         filters = f;
         filters.flushTinyStates();
+    }
+
+    // After the piece it runs: clang wants a function built for several processors declared so
+    // before its first use.
+    void AmRadio::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the radio tunes at once; while the cuts move, at every tick.
+        if (tunedLowCut < 0.0f)
+            tuneFilters();
+
+        const bool moving = lowCut.isRamping() || highCut.isRamping()
+                         || tunedLowCut != lowCut.getCurrent() || tunedHighCut != highCut.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneFilters(); }, [this] (StereoBlock piece) { processPiece (piece); });
     }
 
     void AmRadio::reset() noexcept

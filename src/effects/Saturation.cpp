@@ -225,16 +225,6 @@ namespace fx
             filter.setCutoff (toneHz, oversamplingFactor * sampleRate);
     }
 
-    void Saturation::process (StereoBlock block, int samplesToTick) noexcept
-    {
-        // Waking, the device tunes at once; while the tone moves, at every tick.
-        if (tunedTone < 0.0f)
-            tuneTone();
-
-        const bool moving = tone.isRamping() || tunedTone != tone.getCurrent();
-        runOnControlGrid (block, samplesToTick, moving, [this] { tuneTone(); }, [this] (StereoBlock piece) { processPiece (piece); });
-    }
-
     DSP_HOT_LOOP void Saturation::processPiece (StereoBlock block) noexcept
     {
         const int n = block.numSamples;
@@ -258,6 +248,18 @@ namespace fx
             processChannels<2> (block);
             flushTinyStates();
         }
+    }
+
+    // After the piece it runs: clang wants a function built for several processors declared so
+    // before its first use.
+    void Saturation::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the device tunes at once; while the tone moves, at every tick.
+        if (tunedTone < 0.0f)
+            tuneTone();
+
+        const bool moving = tone.isRamping() || tunedTone != tone.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneTone(); }, [this] (StereoBlock piece) { processPiece (piece); });
     }
 
     void Saturation::reset() noexcept

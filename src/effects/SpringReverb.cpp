@@ -209,17 +209,6 @@ namespace fx
         allPassCoefficient = dispersions[(size_t) below] + (dispersions[(size_t) below + 1] - dispersions[(size_t) below]) * fractionAbove;
     }
 
-    void SpringReverb::process (StereoBlock block, int samplesToTick) noexcept
-    {
-        // Waking, the springs tune at once; while their settings move, at every tick.
-        if (tunedDecay < 0.0f)
-            tuneSprings();
-
-        const bool moving = decay.isRamping() || tone.isRamping() || boing.isRamping()
-                         || tunedDecay != decay.getCurrent() || tunedTone != tone.getCurrent() || tunedBoing != boing.getCurrent();
-        runOnControlGrid (block, samplesToTick, moving, [this] { tuneSprings(); }, [this] (StereoBlock piece) { processPiece (piece); });
-    }
-
     DSP_HOT_LOOP void SpringReverb::processPiece (StereoBlock block) noexcept
     {
         idle = false;
@@ -254,6 +243,19 @@ namespace fx
 
             finishSample (block, i, allPasses.step (input, allPassCoefficient));
         }
+    }
+
+    // After the piece it runs: clang wants a function built for several processors declared so
+    // before its first use.
+    void SpringReverb::process (StereoBlock block, int samplesToTick) noexcept
+    {
+        // Waking, the springs tune at once; while their settings move, at every tick.
+        if (tunedDecay < 0.0f)
+            tuneSprings();
+
+        const bool moving = decay.isRamping() || tone.isRamping() || boing.isRamping()
+                         || tunedDecay != decay.getCurrent() || tunedTone != tone.getCurrent() || tunedBoing != boing.getCurrent();
+        runOnControlGrid (block, samplesToTick, moving, [this] { tuneSprings(); }, [this] (StereoBlock piece) { processPiece (piece); });
     }
 
     // Everything of a sample around the all-passes: the drive into the springs, their tone and
@@ -309,7 +311,6 @@ namespace fx
         idle = true;
         tunedDecay = tunedTone = tunedBoing = -1.0f;
     }
-
 
     void SpringReverb::reset() noexcept
     {

@@ -77,6 +77,21 @@ namespace fx
             c.degradeLowPass.setCutoff (degradeHz, sampleRate);
     }
 
+    DSP_HOT_LOOP void TapeEcho::processPiece (StereoBlock block) noexcept
+    {
+        for (int start = 0; start < block.numSamples; start += maxPiece)
+        {
+            const int n = std::min (maxPiece, block.numSamples - start);
+            Controls controls;
+            nextControls (controls, n);
+
+            for (int ch = 0; ch < numWorkChannels; ++ch)
+                runChannel (ch, block.channel (ch) + start, controls, n);
+        }
+    }
+
+    // After the piece it runs: clang wants a function built for several processors declared so
+    // before its first use.
     void TapeEcho::process (StereoBlock block, int samplesToTick) noexcept
     {
         if (idle)
@@ -92,19 +107,6 @@ namespace fx
 
         const bool moving = degrade.isRamping() || tunedDegrade != degrade.getCurrent();
         runOnControlGrid (block, samplesToTick, moving, [this] { tuneDegrade(); }, [this] (StereoBlock piece) { processPiece (piece); });
-    }
-
-    DSP_HOT_LOOP void TapeEcho::processPiece (StereoBlock block) noexcept
-    {
-        for (int start = 0; start < block.numSamples; start += maxPiece)
-        {
-            const int n = std::min (maxPiece, block.numSamples - start);
-            Controls controls;
-            nextControls (controls, n);
-
-            for (int ch = 0; ch < numWorkChannels; ++ch)
-                runChannel (ch, block.channel (ch) + start, controls, n);
-        }
     }
 
     // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
