@@ -8,7 +8,7 @@ DEPS = ./scripts/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 STANDALONE = "$(BUILD_DIR)/ZorvaneZaderav_artefacts/$(BUILD_TYPE)/Standalone/Zorvane Zaderav"
 
-.PHONY: all build run test install bench clean deps sanitizers fuzz soak
+.PHONY: all build run test install bench clean deps sanitizers fuzz soak fingerprints
 
 all: build
 
@@ -56,6 +56,12 @@ install: build
 
 bench: build
 	$(BUILD_DIR)/tools/bench/zorvane-bench --json $(BUILD_DIR)/bench.json $(BENCH_ARGS)
+
+# Measures every factory preset again into the file `make test` compares the sounds with. Only
+# for a change that is meant to alter factory sounds: review the diff before committing it.
+FINGERPRINTS = tests/presets/data/factory-fingerprints.json
+fingerprints: build
+	$(BUILD_DIR)/tools/render/zorvane-render --fingerprints $(FINGERPRINTS)
 
 clean:
 	rm -rf $(BUILD_DIR) build-rtsan build-asan

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 . scripts/instrumented-builds.sh
 
 FUZZ_SECONDS=${1:-${ZORVANE_FUZZ_SECONDS:-30}}
-UNIT_AREAS="plugin engine effects presets tools realtime ui"
+UNIT_AREAS="plugin engine effects presets platform tools realtime ui"
 passed=0
 failed=0
 

@@ -2,6 +2,9 @@
 
 #include <BinaryData.h>
 
+#include "platform/SafeFileWrite.h"
+#include "presets/JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,6 +69,16 @@ namespace
     {
         const double scale = std::pow (10.0, decimalPlaces);
         return std::round (value * scale) / scale; // halves away from zero
+    }
+
+    // Leaves room for ".json" within the longest file name Linux and macOS allow (255 bytes).
+    constexpr size_t maximumFileNameBytes = 250;
+
+    juce::String fitFileName (juce::String name)
+    {
+        while (std::strlen (name.toRawUTF8()) > maximumFileNameBytes)
+            name = name.dropLastCharacters (1);
+        return name;
     }
 
     juce::var valueForDocument (juce::RangedAudioParameter& parameter)
@@ -165,25 +178,52 @@ juce::var PresetManager::createUserPresetDocument (const juce::String& name, con
     return juce::var (document.release());
 }
 
+juce::String PresetManager::documentText (const juce::var& document)
+{
+    return jsontext::write (document, decimalPlaces);
+}
+
 juce::Result PresetManager::writePresetFile (const juce::var& document, const juce::File& target)
 {
-    const auto text = juce::JSON::toString (document, false, decimalPlaces);
+    const auto text = documentText (document);
+    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    if (! target.replaceWithText (text))
-        return juce::Result::fail ("Couldn't write " + target.getFullPathName());
-
-    return juce::Result::ok();
+    // What reads back must still be a preset, or the old file stays.
+    return platform::replaceFileContents (target, bytes, [] (const juce::MemoryBlock& written)
+    {
+        Preset check;
+        return parsePreset (written.toString(), check);
+    });
 }
 
 juce::File PresetManager::fileForPresetName (const juce::String& name) const
 {
-    auto fileName = juce::File::createLegalFileName (name.trim()).trim();
+    auto fileName = fitFileName (juce::File::createLegalFileName (name.trim()).trim()).trim();
 
     // Dots alone would name the folder or its parent rather than a file inside it.
     if (fileName.isEmpty() || fileName.containsOnly ("."))
         fileName = "Untitled";
 
-    return getUserPresetFolder().getChildFile (fileName + ".json");
+    // Joined by hand: getChildFile reads a leading "~" as the home folder.
+    return juce::File (getUserPresetFolder().getFullPathName() + juce::File::getSeparatorString() + fileName + ".json");
+}
+
+std::optional<juce::String> PresetManager::presetReplacedBySaving (const juce::String& name) const
+{
+    const auto target = fileForPresetName (name);
+
+    if (! target.existsAsFile())
+        return std::nullopt;
+
+    // Saving the current user preset again is what SAVE is for.
+    if (currentIndex >= numFactoryPresets && isValidIndex (currentIndex) && presets[(size_t) currentIndex].file == target)
+        return std::nullopt;
+
+    Preset held;
+    if (target.getSize() <= maximumPresetFileSize && parsePreset (target.loadFileAsString(), held).wasOk())
+        return held.name;
+
+    return target.getFileName();
 }
 
 juce::Result PresetManager::saveUserPreset (const juce::String& typedName)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // Keeps the preset list (the embedded factory library, then the user's presets), knows which
@@ -33,12 +34,20 @@ public:
     // The document a user preset is saved as: every parameter at its current value.
     static juce::var createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters);
 
-    // Writes a document through a temporary file, so an interrupted save never leaves a
-    // half-written preset behind.
+    // A document as the text a preset file holds: the framework's multi-line layout with
+    // numbers to at most 4 decimals, and CR LF line ends.
+    static juce::String documentText (const juce::var& document);
+
+    // Writes a document through a checked temporary file that replaces the target only once it
+    // reads back as a preset: a failed save leaves the old file as it was and says why.
     static juce::Result writePresetFile (const juce::var& document, const juce::File& target);
 
     // The file a typed preset name is saved to: always a plain file inside the user folder.
     juce::File fileForPresetName (const juce::String& name) const;
+
+    // The name of another preset (or, when unreadable, the file name) that saving under this
+    // name would replace; nothing when the file is free or holds the current user preset.
+    std::optional<juce::String> presetReplacedBySaving (const juce::String& name) const;
 
     // Saves the current sound as a user preset and makes it current.
     juce::Result saveUserPreset (const juce::String& name);

@@ -177,6 +177,7 @@ void ZorvaneAudioProcessorEditor::PosterView::addPresetBrowser()
     presetBar.onSaveClicked = [this] { savePresetPrompt(); };
     vault.onClose = [this] { closeVault(); };
     vault.onDeleteRequest = [this] (int index) { deletePresetPrompt (index); };
+    vault.onFolderUnopened = [this] (const juce::File& folder) { presetFlows.showFolderPrompt (folder); };
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::toggleVault()

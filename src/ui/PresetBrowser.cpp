@@ -257,18 +257,6 @@ namespace
         return false;
     }
 
-    // JUCE's reveal hands the path to /bin/sh inside double quotes, where $, ` and \ still act;
-    // here the path travels as a plain argument.
-    void revealInFileBrowser (const juce::File& folder)
-    {
-        juce::ChildProcess opener;
-        opener.start (juce::StringArray { "xdg-open", folder.getFullPathName() }, 0);
-    }
-   #else
-    void revealInFileBrowser (const juce::File& folder)
-    {
-        folder.revealToUser();
-    }
    #endif
 }
 
@@ -473,7 +461,12 @@ PresetVault::PresetVault (PresetManager& presetsToUse)
       presets (presetsToUse)
 {
     neverTakeFocus (*this);
-    revealFolder = [] (const juce::File& folder) { revealInFileBrowser (folder); };
+    revealFolder = [this] (const juce::File& folder) { folderOpener.open (folder); };
+    folderOpener.onFailure = [this] (const juce::File& folder)
+    {
+        if (onFolderUnopened)
+            onFolderUnopened (folder);
+    };
 
     for (const auto& label : filterLabels)
     {
@@ -936,13 +929,37 @@ void PresetFlows::answerSave (bool ok, const juce::String& typedName)
 {
     if (ok)
     {
-        const auto saved = presets.saveUserPreset (typedName);
+        // Another preset in the file this name goes to is replaced only when the user says so.
+        if (const auto replaced = presets.presetReplacedBySaving (typedName))
+        {
+            askToReplace (typedName, *replaced);
+            return;
+        }
 
-        if (saved.failed())
-            showFailureLater ("COULDN'T SAVE!", saved.getErrorMessage());
+        save (typedName);
     }
 
     giveFocusBack();
+}
+
+void PresetFlows::askToReplace (const juce::String& typedName, const juce::String& replacedName)
+{
+    prompt.show ("REPLACE " + replacedName.toUpperCase() + "?",
+                 "\"" + replacedName + "\" is saved under that name. Saving replaces it.", false, {}, "REPLACE",
+                 [this, typedName] (bool ok, const juce::String&)
+                 {
+                     if (ok)
+                         save (typedName);
+                     giveFocusBack();
+                 });
+}
+
+void PresetFlows::save (const juce::String& typedName)
+{
+    const auto saved = presets.saveUserPreset (typedName);
+
+    if (saved.failed())
+        showFailureLater ("COULDN'T SAVE!", saved.getErrorMessage());
 }
 
 void PresetFlows::deletePresetPrompt (int presetIndex)
@@ -990,8 +1007,9 @@ juce::Result PresetFlows::deleteUserPreset (const juce::File& file)
     if (index < 0)
         return juce::Result::ok(); // gone already; the vault no longer shows it
 
-    if (file.exists() && ! moveFileToTrash (file) && ! file.deleteFile())
-        return juce::Result::fail ("Couldn't delete " + file.getFullPathName());
+    // The question promised the Trash: without one the file stays where it is.
+    if (! moveFileToTrash (file))
+        return juce::Result::fail ("Couldn't move " + file.getFullPathName() + " to the Trash. The file is kept.");
 
     // The sound stays as it is; it is simply no longer a saved preset.
     if (index == presets.getCurrentIndex())
@@ -1001,6 +1019,12 @@ juce::Result PresetFlows::deleteUserPreset (const juce::File& file)
     presets.setCurrent (juce::jmin (presets.getCurrentIndex(), (int) presets.getPresets().size() - 1));
 
     return juce::Result::ok();
+}
+
+void PresetFlows::showFolderPrompt (const juce::File& folder)
+{
+    prompt.show ("YOUR PRESETS ARE HERE!", folder.getFullPathName(), false, {}, "OK",
+                 [this] (bool, const juce::String&) { giveFocusBack(); });
 }
 
 void PresetFlows::showFailureLater (const juce::String& failureTitle, const juce::String& failureMessage)

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/FolderOpener.h"
 #include "presets/PresetManager.h"
 #include "ui/SectionPanel.h"
 
@@ -130,6 +131,9 @@ namespace ui
         // which folder would be shown without launching anything.
         std::function<void (const juce::File&)> revealFolder;
 
+        // Called when nothing could show the folder, so the user can be told where it is.
+        std::function<void (const juce::File&)> onFolderUnopened;
+
         // Rebuilds the cards of the selected category from the manager's list as it is now.
         void rebuildCards();
 
@@ -184,6 +188,7 @@ namespace ui
         juce::OwnedArray<Card> cards;
         juce::String currentFilter;
         int shownListGeneration = -1;
+        platform::FolderOpener folderOpener;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetVault)
     };
@@ -249,11 +254,16 @@ namespace ui
         // Asks whether to move a user preset's file to the trash; factory presets are not asked about.
         void deletePresetPrompt (int presetIndex);
 
+        // Tells the user where the presets folder is, when no file browser could show it.
+        void showFolderPrompt (const juce::File& folder);
+
         // The name the save question suggests for the current preset.
         juce::String suggestedName() const;
 
     private:
         void answerSave (bool ok, const juce::String& typedName);
+        void askToReplace (const juce::String& typedName, const juce::String& replacedName);
+        void save (const juce::String& typedName);
         void answerDelete (bool ok, const juce::File& file);
         int findUserPreset (const juce::File& file) const;
         juce::Result deleteUserPreset (const juce::File& file);

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "common/TestHelpers.h"
 
@@ -235,4 +242,197 @@ TEST_F (UserPresets, programChangesFromOtherThreadsLoadOnTheMessageThread)
     EXPECT_EQ (manager().getCurrentIndex(), 0); // nothing happens off the message thread
     EXPECT_TRUE (test::pumpUntil ([this, y] { return manager().getCurrentIndex() == y; })); // the later request wins
     EXPECT_FLOAT_EQ (processor->getState().getRawParameterValue ("morph")->load(), 0.75f);
+}
+
+//==============================================================================
+namespace
+{
+    // A real failure the kernel produces while the save runs, and how to end it again.
+    struct WriteFailure
+    {
+        const char* name;
+        std::function<bool (const juce::File& folder)> start; // false: it would not stop a write here
+        std::function<void (const juce::File& folder)> end;
+    };
+
+    rlimit limitBefore (int resource)
+    {
+        rlimit limit {};
+        getrlimit (resource, &limit);
+        return limit;
+    }
+
+    void setSoftLimit (int resource, rlim_t value)
+    {
+        auto limit = limitBefore (resource);
+        limit.rlim_cur = value;
+        ASSERT_EQ (setrlimit (resource, &limit), 0);
+    }
+
+    // The lowest descriptor number free now: with the limit there, no file can be opened.
+    rlim_t lowestFreeDescriptor()
+    {
+        const int fd = ::open ("/dev/null", O_RDONLY);
+        ::close (fd);
+        return (rlim_t) fd;
+    }
+
+    // Whether a read-only folder stops writes for this user (it does not for root).
+    bool readOnlyStopsWrites (const juce::File& folder)
+    {
+        const auto probe = folder.getChildFile ("probe");
+        const int fd = ::open (probe.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return true;
+        ::close (fd);
+        probe.deleteFile();
+        return false;
+    }
+
+    const rlimit fileSizeBefore = limitBefore (RLIMIT_FSIZE);
+    const rlimit descriptorsBefore = limitBefore (RLIMIT_NOFILE);
+
+    std::vector<WriteFailure> realWriteFailures()
+    {
+        return {
+            // A full disk or quota: writes stop after 1 KiB; the preset is about 3 KiB.
+            { "file size limit",
+              [] (const juce::File&) { std::signal (SIGXFSZ, SIG_IGN); setSoftLimit (RLIMIT_FSIZE, 1024); return true; },
+              [] (const juce::File&) { setSoftLimit (RLIMIT_FSIZE, fileSizeBefore.rlim_cur); } },
+            { "read-only folder",
+              [] (const juce::File& folder) { ::chmod (folder.getFullPathName().toRawUTF8(), 0555); return readOnlyStopsWrites (folder); },
+              [] (const juce::File& folder) { ::chmod (folder.getFullPathName().toRawUTF8(), 0755); } },
+            // Stops root too, where a read-only folder does not.
+            { "no file descriptor left",
+              [] (const juce::File&) { setSoftLimit (RLIMIT_NOFILE, lowestFreeDescriptor()); return true; },
+              [] (const juce::File&) { setSoftLimit (RLIMIT_NOFILE, descriptorsBefore.rlim_cur); } },
+        };
+    }
+}
+
+TEST_F (UserPresets, aSaveThatFailsHalfWayLeavesTheOldFileByteForByte)
+{
+    test::setParameter (*processor, "morph", 0.25f);
+    ASSERT_TRUE (manager().saveUserPreset ("Bass").wasOk());
+    const auto file = manager().fileForPresetName ("Bass");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    int failuresThatStoppedTheWrite = 0;
+
+    for (const auto& failure : realWriteFailures())
+    {
+        SCOPED_TRACE (failure.name);
+        test::setParameter (*processor, "morph", 0.75f);
+
+        const bool applies = failure.start (folder());
+        const auto result = manager().saveUserPreset ("Bass");
+        failure.end (folder());
+
+        if (! applies)
+        {
+            // Root writes into read-only folders; the other failures above still stop it.
+            std::printf ("%s: does not stop this user's writes; checked with the other failures\n", failure.name);
+            EXPECT_TRUE (result.wasOk());
+            ASSERT_TRUE (file.replaceWithData (before.getData(), before.getSize()));
+            continue;
+        }
+
+        ++failuresThatStoppedTheWrite;
+        ASSERT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("Couldn't write " + file.getFullPathName() + ": ")) << result.getErrorMessage();
+        EXPECT_GT (result.getErrorMessage().fromFirstOccurrenceOf (".json: ", false, false).length(), 3);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_TRUE (after == before);
+        // No temporary file is left behind, and the preset is still in the list.
+        EXPECT_EQ (folder().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+        manager().rescanUserPresets();
+        EXPECT_GE (manager().findPreset ("Bass", true), 0);
+    }
+
+    EXPECT_GE (failuresThatStoppedTheWrite, 2);
+}
+
+TEST_F (UserPresets, savedNumbersCarryAtMostFourDecimals)
+{
+    // Values that are not round in their units, as a host's automation leaves them.
+    juce::Random random (17);
+    for (auto* p : processor->getParameters())
+        p->setValueNotifyingHost (random.nextFloat());
+    test::setParameter (*processor, "filterCutoff", 799.9998f);
+
+    ASSERT_TRUE (manager().saveUserPreset ("Decimals").wasOk());
+    const auto text = manager().fileForPresetName ("Decimals").loadFileAsString();
+
+    int numbers = 0;
+    for (auto line : juce::StringArray::fromLines (text))
+    {
+        const auto value = line.fromFirstOccurrenceOf ("\": ", false, false).upToFirstOccurrenceOf (",", false, false).trim();
+        if (! value.containsOnly ("-0123456789.") || value.isEmpty())
+            continue;
+        ++numbers;
+        EXPECT_LE (value.fromFirstOccurrenceOf (".", false, false).length(), 4) << line;
+    }
+    EXPECT_GT (numbers, 40);
+
+    const auto cutoff = (double) juce::JSON::parse (text)["parameters"]["filterCutoff"];
+    EXPECT_NEAR (cutoff, 799.9998, 1.0e-4);
+    EXPECT_EQ (PresetManager::documentText (juce::JSON::parse ("{\"a\": 2.0, \"b\": -0.00001, \"c\": 0.12345678}")),
+               "{\r\n  \"a\": 2.0,\r\n  \"b\": 0.0,\r\n  \"c\": 0.1235\r\n}");
+}
+
+TEST_F (UserPresets, everyTypedNameSavesInsideTheUserFolder)
+{
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("\xe5\xb9\xbd"), 200); // 600 bytes of UTF-8
+
+    const juce::String typedNames[] = {
+        "~Ghost", "~", "~/escape", ".hidden", "  Spaced   Out  ", "Night.Shift.v2",
+        juce::String::fromUTF8 ("N\xc3\xb6" "el \xe2\x80\x94 \xe5\xb9\xbd\xe9\x9c\x8a"), longName,
+    };
+
+    for (const auto& typed : typedNames)
+    {
+        SCOPED_TRACE (typed);
+        const auto saved = manager().saveUserPreset (typed);
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+
+        const auto file = manager().fileForPresetName (typed);
+        EXPECT_EQ (file.getParentDirectory(), folder());
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (manager().getPresets()[(size_t) manager().getCurrentIndex()].name, typed.trim());
+        EXPECT_EQ (manager().getPresets()[(size_t) manager().getCurrentIndex()].file, file);
+    }
+
+    // Nothing landed anywhere else in the home folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*.json"))
+        EXPECT_EQ (f.getParentDirectory(), folder()) << f.getFullPathName();
+}
+
+TEST_F (UserPresets, namesThatShareAFileNameOwnAnotherPreset)
+{
+    ASSERT_TRUE (manager().saveUserPreset ("Bass").wasOk());
+    ASSERT_TRUE (manager().saveUserPreset ("A/B").wasOk());
+    test::writeFile (folder().getChildFile ("Broken.json"), "{ not a preset");
+    manager().loadPreset (1);
+
+    struct Case { const char* typed; std::optional<juce::String> replaced; };
+    const Case fromFactoryPreset[] = {
+        { "Bass?", juce::String ("Bass") },
+        { "Bass", juce::String ("Bass") },
+        { "AB", juce::String ("A/B") },
+        { "Broken", juce::String ("Broken.json") },
+        { "Treble", std::nullopt },
+    };
+
+    for (const auto& c : fromFactoryPreset)
+        EXPECT_EQ (manager().presetReplacedBySaving (c.typed), c.replaced) << c.typed;
+
+    // Saving the current user preset again, under any name that goes to its file, asks nothing.
+    manager().setCurrent (manager().findPreset ("Bass", true));
+    EXPECT_EQ (manager().presetReplacedBySaving ("Bass"), std::nullopt);
+    EXPECT_EQ (manager().presetReplacedBySaving ("Bass?"), std::nullopt);
+    EXPECT_EQ (manager().presetReplacedBySaving ("AB"), juce::String ("A/B"));
 }

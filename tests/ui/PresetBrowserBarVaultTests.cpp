@@ -395,6 +395,29 @@ TEST_F (BrowserTest, openFolderCreatesAndRevealsTheUserFolder)
     EXPECT_EQ (poster.revealed[0], userFolder());
 }
 
+TEST_F (BrowserTest, whenNothingCanOpenTheFolderThePromptShowsWhereItIs)
+{
+    auto& poster = makePoster();
+    ui::PresetVault vault (manager()); // with its own opener, not the stand-in's recorder
+    vault.onFolderUnopened = [&poster] (const juce::File& folder) { poster.flows.showFolderPrompt (folder); };
+
+    // No opener program can be found.
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", dataHome().getFullPathName().toRawUTF8(), 1);
+    vault.getOpenFolderButton().triggerClick();
+    setenv ("PATH", path.toRawUTF8(), 1);
+
+    EXPECT_TRUE (test::pumpUntil ([&poster] { return poster.prompt.isVisible(); }));
+    EXPECT_EQ (poster.prompt.getTitle(), "YOUR PRESETS ARE HERE!");
+    EXPECT_EQ (poster.prompt.getMessage(), userFolder().getFullPathName());
+    EXPECT_TRUE (userFolder().isDirectory());
+
+    poster.prompt.getOkButton().triggerClick();
+    test::pumpMessages (20);
+    EXPECT_FALSE (poster.prompt.isVisible());
+    EXPECT_EQ (poster.focusReturns, 1);
+}
+
 TEST_F (BrowserTest, cardsWearTheirCategoryAndMarkTheCurrentPreset)
 {
     writeUserPreset ("a.json", "My Theremin", ", \"category\": \"Theremin\"");

@@ -34,6 +34,7 @@ namespace browsertest
             vault.onClose = [this] { vault.setVisible (false); };
             vault.onDeleteRequest = [this] (int index) { flows.deletePresetPrompt (index); };
             vault.revealFolder = [this] (const juce::File& folder) { revealed.add (folder); };
+            vault.onFolderUnopened = [this] (const juce::File& folder) { flows.showFolderPrompt (folder); };
 
             setSize (1000, 640);
         }

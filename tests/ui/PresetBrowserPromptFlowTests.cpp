@@ -258,7 +258,7 @@ TEST_F (BrowserTest, saveFailuresOpenTheErrorPromptAfterTheSavePromptCloses)
           [&] { return userFolder().createDirectory().getErrorMessage(); } },
         // A folder where the preset file should go.
         { "Taken", [] { test::writeFile (userFolder().getChildFile ("Taken.json/inside"), "x"); },
-          [] { return "Couldn't write " + userFolder().getChildFile ("Taken.json").getFullPathName(); } },
+          [] { return "Couldn't write " + userFolder().getChildFile ("Taken.json").getFullPathName() + ": Is a directory"; } },
     };
 
     for (const auto& c : cases)
@@ -302,7 +302,7 @@ TEST_F (BrowserTest, savedFilesStayInsideTheUserFolder)
         { "\\/:*?\"<>|", "Untitled.json" },
         { "  Lab/Notes: Take 2  ", "LabNotes Take 2.json" },
         { "../../etc/passwd", "....etcpasswd.json" },
-        { "...", "Untitled.json" },
+        { "~Ghost", "~Ghost.json" },
     };
 
     for (const auto& c : cases)
@@ -311,7 +311,7 @@ TEST_F (BrowserTest, savedFilesStayInsideTheUserFolder)
         poster.flows.savePresetPrompt();
         typeNameAndConfirm (poster.prompt, c.typed);
 
-        const auto file = userFolder().getChildFile (c.fileName);
+        const juce::File file (userFolder().getFullPathName() + "/" + c.fileName); // getChildFile reads "~" as home
         ASSERT_TRUE (file.existsAsFile());
         EXPECT_EQ (documentOf (file)["name"], juce::var (juce::String (c.typed).trim()));
         EXPECT_EQ (current().name, juce::String (c.typed).trim());
@@ -319,7 +319,49 @@ TEST_F (BrowserTest, savedFilesStayInsideTheUserFolder)
     }
 
     // Everything written is a plain file directly in the folder.
-    EXPECT_EQ (userFileNames(), juce::StringArray ({ "....etcpasswd.json", "LabNotes Take 2.json", "Untitled.json" }));
+    EXPECT_EQ (userFileNames(), juce::StringArray ({ "....etcpasswd.json", "LabNotes Take 2.json", "Untitled.json", "~Ghost.json" }));
+}
+
+TEST_F (BrowserTest, savingOverAnotherPresetAsksFirst)
+{
+    auto& poster = makePoster();
+    auto& prompt = poster.prompt;
+    const auto file = userFolder().getChildFile ("AB.json");
+
+    poster.flows.savePresetPrompt();
+    typeNameAndConfirm (prompt, "A/B");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto firstSave = file.loadFileAsString();
+
+    // "AB" goes to the same file, which holds "A/B": cancelling the question keeps it.
+    manager().loadPreset (1);
+    for (bool confirm : { false, true })
+    {
+        SCOPED_TRACE (confirm ? "confirmed" : "cancelled");
+        poster.flows.savePresetPrompt();
+        typeNameAndConfirm (prompt, "AB");
+
+        ASSERT_TRUE (prompt.isVisible());
+        EXPECT_EQ (prompt.getTitle(), "REPLACE A/B?");
+        EXPECT_EQ (prompt.getOkButton().getButtonText(), "REPLACE");
+        EXPECT_FALSE (prompt.getNameField().isVisible());
+        EXPECT_EQ (file.loadFileAsString(), firstSave); // nothing written while it asks
+
+        // The question holds the keyboard: Return answers it, Escape cancels.
+        dispatchKey (prompt, confirm ? returnKey : escapeKey);
+        test::pumpMessages (20);
+        EXPECT_FALSE (prompt.isVisible());
+        EXPECT_EQ (documentOf (file)["name"], juce::var (confirm ? "AB" : "A/B"));
+    }
+    EXPECT_EQ (current().name, "AB");
+    EXPECT_EQ (userFileNames(), juce::StringArray ({ "AB.json" }));
+
+    // Re-saving the current user preset under its own name replaces it without asking.
+    const int focusBefore = poster.focusReturns;
+    poster.flows.savePresetPrompt();
+    typeNameAndConfirm (prompt, "AB");
+    EXPECT_FALSE (prompt.isVisible());
+    EXPECT_EQ (poster.focusReturns, focusBefore + 1);
 }
 
 TEST_F (BrowserTest, cancellingTheSaveWritesNothing)
@@ -455,46 +497,27 @@ TEST_F (BrowserTest, deleteTakesThePresetItAskedAboutEvenAfterARescan)
     EXPECT_EQ (numPresets(), numFactory() + 1);
 }
 
-TEST_F (BrowserTest, withoutAUsableTrashTheFileIsDeleted)
+TEST_F (BrowserTest, withoutAUsableTrashTheFileIsKeptAndTheUserIsTold)
 {
-    const auto file = writeUserPreset ("Gone.json", "Gone");
+    const auto file = writeUserPreset ("Kept.json", "Kept");
     manager().rescanUserPresets();
+    const int kept = manager().findPreset ("Kept", true);
+    manager().setCurrent (kept);
     auto& poster = makePoster();
 
     // The trash would have to live under a plain file.
     test::writeFile (dataHome(), "not a folder");
-    poster.flows.deletePresetPrompt (manager().findPreset ("Gone", true));
+    poster.flows.deletePresetPrompt (kept);
     poster.prompt.finish (true);
     test::pumpMessages (20);
 
-    EXPECT_FALSE (file.exists());
-    EXPECT_EQ (manager().findPreset ("Gone", true), -1);
-    EXPECT_FALSE (poster.prompt.isVisible());
-}
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (manager().findPreset ("Kept", true), kept);
+    EXPECT_EQ (manager().getCurrentIndex(), kept);
 
-TEST_F (BrowserTest, whenNothingCanRemoveTheFileTheUserIsTold)
-{
-    const auto file = writeUserPreset ("Stuck.json", "Stuck");
-    manager().rescanUserPresets();
-    const int stuck = manager().findPreset ("Stuck", true);
-    manager().setCurrent (stuck);
-    auto& poster = makePoster();
-
-    // No trash, and a non-empty folder where the file was: neither trashing nor deleting works.
-    test::writeFile (dataHome(), "not a folder");
-    poster.flows.deletePresetPrompt (stuck);
-    file.deleteFile();
-    test::writeFile (file.getChildFile ("inside"), "x");
-    poster.prompt.finish (true);
-
-    EXPECT_TRUE (file.isDirectory());
-    EXPECT_EQ (manager().getCurrentIndex(), stuck); // nothing else changed
-    EXPECT_EQ (numPresets(), numFactory() + 1);
-
-    test::pumpMessages (20);
     ASSERT_TRUE (poster.prompt.isVisible());
     EXPECT_EQ (poster.prompt.getTitle(), "COULDN'T DELETE!");
-    EXPECT_EQ (poster.prompt.getMessage(), "Couldn't delete " + file.getFullPathName());
+    EXPECT_EQ (poster.prompt.getMessage(), "Couldn't move " + file.getFullPathName() + " to the Trash. The file is kept.");
 }
 
 //==============================================================================

@@ -10,6 +10,8 @@
 #include "render/PresetChoice.h"
 #include "render/RenderOptions.h"
 #include "render/WavFileOutput.h"
+#include "platform/SafeFileWrite.h"
+#include "render/SoundFingerprint.h"
 #include "ui/EditorSnapshot.h"
 
 namespace render
@@ -105,6 +107,23 @@ namespace render
         }
     }
 
+    namespace
+    {
+        // Measures every factory preset and replaces the fingerprint file in one step.
+        int writeFingerprints (const RenderOptions& options, std::ostream& out, std::ostream& err)
+        {
+            const auto fingerprints = fingerprintFactoryLibrary();
+            const auto text = fingerprintFileText (fingerprints);
+            const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+            if (auto written = platform::replaceFileContents (options.fingerprints, bytes); written.failed())
+                return fail (err, written.getErrorMessage(), exitWriteFailed);
+
+            out << "wrote the fingerprints of " << fingerprints.size() << " factory presets to " << options.fingerprints.getFullPathName() << std::endl;
+            return exitOk;
+        }
+    }
+
     int runRenderApp (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool showProgress)
     {
         RenderOptions options;
@@ -133,6 +152,9 @@ namespace render
 
         if (options.wantsSnapshot())
             return writeSnapshot (options, err);
+
+        if (options.wantsFingerprints())
+            return writeFingerprints (options, out, err);
 
         auto processor = std::make_unique<ZorvaneAudioProcessor>();
         int factoryIndex = -1;

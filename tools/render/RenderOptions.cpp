@@ -165,6 +165,9 @@ namespace render
                 { "--page", nullptr, "0..3", "The poster page of the --snapshot: 0 SOUNDS, 1 SHAPE, 2 EFFECTS, 3 THE BOOTH (default 0).",
                   "--page 2",
                   [] (RenderOptions& o, const juce::String& v) { return integerIn ("--page", v, 0, 3, o.snapshotPage); } },
+                { "--fingerprints", nullptr, "FILE.json", "Measures every factory preset playing its phrase (loudness, octave bands, pitch) into a file; the tests compare the sound with it.",
+                  "--fingerprints tests/presets/data/factory-fingerprints.json",
+                  [] (RenderOptions& o, const juce::String& v) { o.fingerprints = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
                 { "--help", "-h", nullptr, "Shows this help.",
                   "--help",
                   [] (RenderOptions& o, const juce::String&) { o.showHelp = true; return juce::Result::ok(); } },
@@ -225,6 +228,16 @@ namespace render
 
     juce::Result validate (const RenderOptions& options)
     {
+        if (options.wantsFingerprints())
+        {
+            if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty() || options.usesPhrase()
+                || options.usesPreset() || ! options.parameters.empty() || options.wantsSnapshot())
+                return juce::Result::fail ("--fingerprints measures the factory presets as they are; it takes no other option");
+            if (! options.fingerprints.getParentDirectory().isDirectory())
+                return juce::Result::fail ("the fingerprint folder '" + options.fingerprints.getParentDirectory().getFullPathName() + "' does not exist");
+            return juce::Result::ok();
+        }
+
         if (options.wantsSnapshot())
         {
             if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty() || options.usesPhrase())
@@ -260,7 +273,8 @@ namespace render
         text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
              << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE | --phrase NAME) [options] -o FILE\n"
              << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--preset NAME] [--set ID=VALUE ...]\n"
-             << "       zorvane-render --list-presets\n\n"
+             << "       zorvane-render --list-presets\n"
+             << "       zorvane-render --fingerprints FILE.json\n\n"
              << "Options:\n";
 
         for (const auto& entry : optionTable())

@@ -39,10 +39,13 @@ namespace render
         int snapshotWidth = 0;     // --width; 0 keeps the editor's own width
         int snapshotPage = 0;      // --page: 0 SOUNDS, 1 SHAPE, 2 EFFECTS, 3 THE BOOTH
 
+        juce::File fingerprints;   // --fingerprints: measure every factory preset into this file
+
         bool usesMidiFile() const { return midiFile != juce::File(); }
         bool usesPhrase() const { return phraseName.isNotEmpty(); }
         bool usesPreset() const { return presetGiven; }
         bool wantsSnapshot() const { return snapshot != juce::File(); }
+        bool wantsFingerprints() const { return fingerprints != juce::File(); }
     };
 
     // Parses the arguments (without the program name). On failure the result's message is the
