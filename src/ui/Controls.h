@@ -11,6 +11,13 @@ namespace ui
     // Widgets leave the keyboard focus where it is, on the on-screen keyboard.
     void neverTakeFocus (juce::Component& c);
 
+    // Owners' callbacks are optional: an unset one is skipped.
+    inline void callIfSet (const std::function<void()>& callback)
+    {
+        if (callback)
+            callback();
+    }
+
     // The paper name strip along the bottom of every control.
     void drawLabelTape (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted);
 

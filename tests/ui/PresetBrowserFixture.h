@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "common/TestHelpers.h"
-#include "ui/PresetBrowser.h"
+#include "ui/PresetBar.h"
+#include "ui/PresetFlows.h"
+#include "ui/PresetVault.h"
+#include "ui/PromptOverlay.h"
 #include "ui/UiTestHelpers.h"
 
 namespace browsertest
