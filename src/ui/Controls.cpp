@@ -15,7 +15,11 @@ namespace
     constexpr int maximumTooltipNameLength = 64;
     constexpr float maximumTapeHeight = 15.0f;
     constexpr int controlTapeReserve = 17;
-    const juce::String resetHint { "  (double-click to reset)" };
+    // Tapes of neighbouring controls never touch: each keeps this much clear on either side.
+    constexpr float tapeSideGap = 4.0f;
+    constexpr float boxGapAboveTape = 2.0f;
+    constexpr float textGapFromArrows = 3.0f;
+    const juce::String resetHint { "  (double-click to reset, shift-click or Return to type)" };
 
     float tapeHeight (float height) { return juce::jmin (maximumTapeHeight, height); }
 
@@ -49,10 +53,16 @@ void neverTakeFocus (juce::Component& c)
     c.setMouseClickGrabsKeyboardFocus (false);
 }
 
+void showPosterMenu (juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> callback)
+{
+    menu.setLookAndFeel (&target.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target), std::move (callback));
+}
+
 void drawLabelTape (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& text, bool highlighted)
 {
     const auto font = theme::typewriterFont (juce::jmin (13.0f, 0.86f * area.getHeight()));
-    const float tapeWidth = juce::jmin (font.getStringWidthFloat (text) + 10.0f, area.getWidth());
+    const float tapeWidth = juce::jmin (font.getStringWidthFloat (text) + 10.0f, juce::jmax (0.0f, area.getWidth() - 2.0f * tapeSideGap));
     const juce::Rectangle<float> tape { area.getX() + 0.5f * (area.getWidth() - tapeWidth), area.getY(),
                                         tapeWidth, area.getHeight() };
 
@@ -172,6 +182,74 @@ void ParamSlider::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
+void ParamSlider::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isShiftDown() && ! e.mods.isPopupMenu())
+        openValueEntry();
+}
+
+void ParamSlider::openValueEntry()
+{
+    if (param == nullptr)
+        return;
+
+    // Made on first use: most controls are never typed into.
+    if (valueEntry == nullptr)
+    {
+        valueEntry = std::make_unique<juce::TextEditor>();
+        valueEntry->setMultiLine (false);
+        valueEntry->setJustification (juce::Justification::centred);
+        valueEntry->setColour (juce::TextEditor::backgroundColourId, colours::ivory);
+        valueEntry->setColour (juce::TextEditor::textColourId, colours::ink);
+        valueEntry->setColour (juce::TextEditor::outlineColourId, colours::ink);
+        valueEntry->setColour (juce::TextEditor::focusedOutlineColourId, colours::blood);
+        valueEntry->setColour (juce::TextEditor::highlightColourId, colours::alarm);
+        valueEntry->setColour (juce::TextEditor::highlightedTextColourId, colours::ink);
+        valueEntry->setColour (juce::CaretComponent::caretColourId, colours::blood);
+        valueEntry->onReturnKey = [this] { closeValueEntry (true); };
+        valueEntry->onEscapeKey = [this] { closeValueEntry (false); };
+        valueEntry->onFocusLost = [this] { closeValueEntry (false); };
+        addChildComponent (*valueEntry);
+    }
+
+    const auto area = tapeArea (getLocalBounds().toFloat()).expanded (0.0f, 2.0f);
+    valueEntry->setFont (theme::typewriterFont (juce::jmin (14.0f, area.getHeight() - 2.0f)));
+    valueEntry->setBounds (area.toNearestInt());
+    valueEntry->setText (param->getCurrentValueAsText(), false);
+    valueEntry->setVisible (true);
+    valueEntry->toFront (false);
+
+    if (valueEntry->isShowing())
+        valueEntry->grabKeyboardFocus();
+    valueEntry->selectAll(); // typing replaces the value
+}
+
+bool ParamSlider::isEnteringValue() const noexcept
+{
+    return valueEntry != nullptr && valueEntry->isVisible();
+}
+
+void ParamSlider::closeValueEntry (bool apply)
+{
+    if (! isEnteringValue())
+        return;
+
+    valueEntry->setVisible (false);
+
+    // Text that holds no number is no value: the parameter stays where it was.
+    const auto text = valueEntry->getText().trim();
+    if (apply && param != nullptr && text.containsAnyOf ("0123456789"))
+    {
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (param->getValueForText (text));
+        param->endChangeGesture();
+    }
+
+    // The window hands the focus on to the on-screen keyboard.
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->isShowing())
+        top->grabKeyboardFocus();
+}
+
 //==============================================================================
 namespace
 {
@@ -212,14 +290,17 @@ namespace
         auto rocker = well.reduced (0.06f * plateWidth);
         const auto top = rocker.removeFromTop (0.5f * rocker.getHeight());
         const auto bottom = rocker;
-        const auto raised = on ? bottom : top;
-        const auto pressed = on ? top : bottom;
+        // The half of the state in force stands out: a bright red ON when on, a dull OFF when
+        // off, so a lit switch reads ON at a glance.
+        const auto current = on ? top : bottom;
+        const auto other = on ? bottom : top;
+        const auto face = on ? colours::blood.brighter (0.35f) : colours::bloodDark.darker (0.1f);
 
-        g.setGradientFill (juce::ColourGradient (colours::blood.brighter (0.35f), raised.getTopLeft(),
-                                                 colours::bloodDark, raised.getBottomRight(), false));
-        g.fillRect (raised);
+        g.setGradientFill (juce::ColourGradient (face, current.getTopLeft(), on ? colours::bloodDark : colours::bloodDark.darker (0.5f),
+                                                 current.getBottomRight(), false));
+        g.fillRect (current);
         g.setColour (colours::bloodDark.darker (0.6f));
-        g.fillRect (pressed);
+        g.fillRect (other);
 
         g.setFont (theme::posterFont (0.32f * plateWidth));
         g.setColour (colours::paper.withAlpha (on ? 1.0f : 0x80 / 255.0f));
@@ -413,7 +494,7 @@ void ChoiceSelector::showMenu()
     for (int i = 0; i < n; ++i)
         menu.addItem (i + 1, items[i], true, i == index);
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+    showPosterMenu (menu, *this,
                         [safeThis = juce::Component::SafePointer<ChoiceSelector> (this), n] (int result)
                         {
                             if (safeThis == nullptr || result == 0)
@@ -428,7 +509,8 @@ juce::Rectangle<float> ChoiceSelector::boxBounds() const
     const float height = (float) getHeight();
     const float area = height - juce::jmin ((float) controlTapeReserve, height);
     const float boxHeight = juce::jmin (40.0f, area);
-    return { 0.0f, 0.5f * (area - boxHeight), (float) getWidth(), boxHeight };
+    // At the foot of the control area, just above the tape, level with the knobs beside it.
+    return { 0.0f, juce::jmax (0.0f, area - boxHeight - boxGapAboveTape), (float) getWidth(), boxHeight };
 }
 
 float ChoiceSelector::arrowWidth() const
@@ -487,7 +569,8 @@ void ChoiceSelector::paint (juce::Graphics& g)
     g.fillPath (arrows);
 
     const auto text = items[index].toUpperCase();
-    const float inset = 0.85f * aw;
+    // Clear of the arrows, whose inner edges lie 0.45 aw + 0.6 a in from the window's sides.
+    const float inset = juce::jmax (0.85f * aw, 0.45f * aw + 0.6f * a + textGapFromArrows);
     const juce::Rectangle<float> textBox { window.getX() + inset, window.getY(),
                                            juce::jmax (0.0f, window.getWidth() - 2.0f * inset), window.getHeight() };
     auto font = theme::posterFont (0.62f * window.getHeight());

@@ -11,6 +11,10 @@ namespace ui
     // Widgets leave the keyboard focus where it is, on the on-screen keyboard.
     void neverTakeFocus (juce::Component& c);
 
+    // Shows a pop-up menu by a control in the poster's look (the framework would draw it in its
+    // own grey default); callback gets the chosen item's ID, 0 when dismissed.
+    void showPosterMenu (juce::PopupMenu& menu, juce::Component& target, std::function<void (int)> callback);
+
     // Owners' callbacks are optional: an unset one is skipped.
     inline void callIfSet (const std::function<void()>& callback)
     {
@@ -47,13 +51,24 @@ namespace ui
         void resized() override;
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
+        // A shift-click (on the control or its tape) opens the value entry.
+        void mouseDown (const juce::MouseEvent&) override;
+
+        // A field over the tape where a value is typed as the host shows it ("1.5k", "-3 dB");
+        // Return sets it, Escape or a click elsewhere closes it unchanged.
+        void openValueEntry();
+        bool isEnteringValue() const noexcept;
+        juce::TextEditor* getValueEntry() noexcept { return valueEntry.get(); }
 
     private:
+        void closeValueEntry (bool apply);
+
         juce::RangedAudioParameter* param = nullptr;
         juce::String label;
         Style style;
         juce::Slider slider;
         std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+        std::unique_ptr<juce::TextEditor> valueEntry;
 
         bool pointerInside = false;
         bool dragging = false;

@@ -127,12 +127,14 @@ void CrtScope::paintStatic (juce::Graphics& g)
     g.setColour (colours::ink);
     g.drawRoundedRectangle (screen, screenCorner, 2.0f);
 
+    constexpr float plateWidth = 104.0f;
+    constexpr float plateHeight = theme::smallestTextHeight + 2.0f;
     const float tape = juce::jmin (14.0f, height);
-    const juce::Rectangle<float> plate { 0.5f * (width - 90.0f), height - tape + 0.5f * (tape - 11.0f) - 3.0f, 90.0f, 11.0f };
+    const juce::Rectangle<float> plate { 0.5f * (width - plateWidth), height - tape + 0.5f * (tape - plateHeight) - 3.0f, plateWidth, plateHeight };
     g.setColour (colours::brass);
     g.fillRect (plate);
     g.setColour (colours::ink);
-    g.setFont (theme::typewriterFont (9.5f));
+    g.setFont (theme::typewriterFont (theme::smallestTextHeight));
     g.drawText ("OSCILLOSCOPE", plate, juce::Justification::centred, false);
 }
 
@@ -193,8 +195,11 @@ namespace
     constexpr float vuCeiling = 4.0f;
     constexpr float vuScaleTop = 3.0f;
     constexpr float vuScaleBottomAmplitude = 0.1f; // -20 VU as an amplitude
-    constexpr float needleSweep = 1.56f;
-    constexpr float needleLeftmost = -0.78f;
+    // The scale's ends stay inside the face with their figures.
+    constexpr float needleSweep = 1.5f;
+    constexpr float needleLeftmost = -0.75f;
+    constexpr float figureDistance = 12.0f; // of a figure's centre from the arc
+    constexpr float insideFigureNudge = 0.2f; // radians
     constexpr float substepSeconds = 0.004f;
     constexpr float springStiffness = 140.0f;
     constexpr float springDamping = 17.0f;
@@ -203,11 +208,12 @@ namespace
     {
         float vu;
         const char* label;
+        bool labelInside = false; // under the arc: the ends, where the face is too narrow above it
     };
 
     constexpr ScaleMark scaleMarks[] = {
-        { -20.0f, "-20" }, { -10.0f, "-10" }, { -7.0f, nullptr }, { -5.0f, "-5" }, { -3.0f, nullptr },
-        { -2.0f, nullptr }, { -1.0f, nullptr }, { 0.0f, "0" }, { 1.0f, nullptr }, { 2.0f, nullptr }, { 3.0f, "+3" },
+        { -20.0f, "-20", true }, { -10.0f, "-10" }, { -7.0f, nullptr }, { -5.0f, "-5" }, { -3.0f, nullptr },
+        { -2.0f, nullptr }, { -1.0f, nullptr }, { 0.0f, "0" }, { 1.0f, nullptr }, { 2.0f, nullptr }, { 3.0f, "+3", true },
     };
 
     juce::Point<float> pointAt (juce::Point<float> centre, float radius, float angle)
@@ -297,7 +303,8 @@ void VuMeter::paintStatic (juce::Graphics& g)
     g.setColour (colours::blood);
     g.strokePath (redZone, juce::PathStrokeType (4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setFont (theme::typewriterFont (9.0f));
+    const auto figureFont = theme::typewriterFont (theme::smallestTextHeight);
+    g.setFont (figureFont);
 
     for (const auto& mark : scaleMarks)
     {
@@ -308,8 +315,11 @@ void VuMeter::paintStatic (juce::Graphics& g)
 
         if (mark.label != nullptr)
         {
-            const auto labelCentre = pointAt (centre, radius + 12.0f, angle);
-            g.drawText (mark.label, juce::Rectangle<float> (labelCentre.x - 12.0f, labelCentre.y - 5.0f, 24.0f, 10.0f),
+            // A figure under the arc stands a little towards the middle, clear of the needle at rest.
+            const float figureAngle = mark.labelInside ? angle - std::copysign (insideFigureNudge, angle) : angle;
+            const auto labelCentre = pointAt (centre, radius + (mark.labelInside ? -figureDistance : figureDistance), figureAngle);
+            const float h = figureFont.getHeight();
+            g.drawText (mark.label, juce::Rectangle<float> (labelCentre.x - 1.5f * h, labelCentre.y - 0.5f * h, 3.0f * h, h),
                         juce::Justification::centred, false);
         }
     }
@@ -373,7 +383,8 @@ void IndicatorBulb::paint (juce::Graphics& g)
 {
     const float width = (float) getWidth();
     const float height = (float) getHeight();
-    const float tape = juce::jmin (13.0f, height);
+    // Tall enough for the tape's text to be the poster's smallest.
+    const float tape = juce::jmin (std::ceil (theme::smallestTextHeight / 0.86f), height);
     const float above = height - tape;
 
     theme::drawBulb (g, { 0.5f * width, 0.5f * above }, 0.2f * juce::jmin (above, width), colour, level);

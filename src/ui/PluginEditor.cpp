@@ -178,6 +178,10 @@ void ZorvaneAudioProcessorEditor::PosterView::addPresetBrowser()
     vault.onClose = [this] { closeVault(); };
     vault.onDeleteRequest = [this] (int index) { deletePresetPrompt (index); };
     vault.onFolderUnopened = [this] (const juce::File& folder) { presetFlows.showFolderPrompt (folder); };
+    vault.onFavouritesUnsaved = [this] (const juce::String& reason)
+    {
+        prompt.showNotice ("COULDN'T SAVE!", reason, [this] (bool, const juce::String&) { focusKeyboard(); });
+    };
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::toggleVault()
@@ -247,8 +251,30 @@ int ZorvaneAudioProcessorEditor::PosterView::getVisiblePageIndex() const noexcep
 
 void ZorvaneAudioProcessorEditor::PosterView::focusKeyboard()
 {
-    if (keyboard.isShowing())
+    if (prompt.isVisible())
+        prompt.takeKeyboardFocus();
+    else if (keyboard.isShowing())
         keyboard.grabKeyboardFocus();
+}
+
+bool ZorvaneAudioProcessorEditor::PosterView::keyPressed (const juce::KeyPress& key)
+{
+    if (vault.isVisible())
+        return vault.handleKey (key);
+
+    if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    auto* control = dynamic_cast<ui::ParamSlider*> (under);
+    if (control == nullptr && under != nullptr)
+        control = under->findParentComponentOfClass<ui::ParamSlider>();
+
+    if (control == nullptr || ! isParentOf (control))
+        return false;
+
+    control->openValueEntry();
+    return true;
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::setAnimated (bool shouldAnimate)
@@ -367,7 +393,8 @@ void ZorvaneAudioProcessorEditor::PosterView::paintBackground (juce::Graphics& g
     g.setColour (colours::bloodDark);
     g.fillRect (keyboardArea.getX(), keyboardArea.getY() - 3, keyboardArea.getWidth(), 4);
 
-    theme::drawCornerRivets (g, { 10.6f, 484.6f, 978.8f, 144.8f }, 0.0f, 3.0f);
+    // Beside the keyboard, and above the window's resize corner (16 pixels at the bottom right).
+    theme::drawCornerRivets (g, { 10.6f, 484.6f, 974.4f, 135.4f }, 0.0f, 3.0f);
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::mouseDown (const juce::MouseEvent&)
@@ -410,7 +437,8 @@ ZorvaneAudioProcessorEditor::ZorvaneAudioProcessorEditor (ZorvaneAudioProcessor&
                                  [keyboard = juce::Component::SafePointer<RetroKeyboard> (&poster->getKeyboard())]
                                  {
                                      if (keyboard != nullptr && keyboard->isShowing())
-                                         keyboard->grabKeyboardFocus();
+                                         if (auto* view = keyboard->findParentComponentOfClass<PosterView>())
+                                             view->focusKeyboard();
                                  });
 }
 

@@ -69,11 +69,12 @@ public:
         static inline const juce::Rectangle<int> pageArea     { 4, 162, 992, 314 };
         static inline const juce::Rectangle<int> masterArea   { 10, 482, 82, 150 };
         static inline const juce::Rectangle<int> readoutArea  { 96, 482, 90, 150 };
-        static inline const juce::Rectangle<int> keyboardArea { 192, 484, 798, 146 };
+        // Ends on a white key, clear of the deck's right-hand rivets.
+        static inline const juce::Rectangle<int> keyboardArea { 192, 484, 782, 146 };
 
         static constexpr int numPages = 4;
         static constexpr int tabRadioGroup = 1957;
-        static constexpr int visibleWhiteKeys = 32;
+        static constexpr int visibleWhiteKeys = 31; // C2 to E6: no black key cut by the edge
         static constexpr int framesPerChaseStep = 5;
         static constexpr float dangerThreshold = 0.891f; // about -1 dBFS
         static constexpr float dangerHoldSeconds = 0.6f;
@@ -98,6 +99,8 @@ public:
         int getVisiblePageIndex() const noexcept;
 
         // Puts the computer keyboard on the on-screen keyboard, when it is showing.
+        // Gives the keyboard focus back to the on-screen keyboard, or to the prompt while a
+        // question is open (it holds the keys until it is answered).
         void focusKeyboard();
 
         // The preset save and delete questions.
@@ -128,6 +131,9 @@ public:
         void resized() override;
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
+        // Keys the on-screen keyboard does not play: Return types a value into the control
+        // under the mouse.
+        bool keyPressed (const juce::KeyPress&) override;
 
         static const char* const tabNames[numPages];
 

@@ -132,8 +132,8 @@ juce::Result PresetFlows::deleteUserPreset (const juce::File& file)
 
 void PresetFlows::showFolderPrompt (const juce::File& folder)
 {
-    prompt.show ("YOUR PRESETS ARE HERE!", folder.getFullPathName(), false, {}, "OK",
-                 [this] (bool, const juce::String&) { giveFocusBack(); });
+    prompt.showNotice ("YOUR PRESETS ARE HERE!", folder.getFullPathName(),
+                       [this] (bool, const juce::String&) { giveFocusBack(); });
 }
 
 void PresetFlows::showFailureLater (const juce::String& failureTitle, const juce::String& failureMessage)
@@ -143,8 +143,8 @@ void PresetFlows::showFailureLater (const juce::String& failureTitle, const juce
                                       failureTitle, failureMessage, focusKeyboard = returnFocus]
     {
         if (safePrompt != nullptr)
-            safePrompt->show (failureTitle, failureMessage, false, {}, "OK",
-                              [focusKeyboard] (bool, const juce::String&) { callIfSet (focusKeyboard); });
+            safePrompt->showNotice (failureTitle, failureMessage,
+                                    [focusKeyboard] (bool, const juce::String&) { callIfSet (focusKeyboard); });
     });
 }
 

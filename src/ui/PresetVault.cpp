@@ -1,5 +1,6 @@
 #include "ui/PresetVault.h"
 
+#include "presets/PresetFavourites.h"
 #include "ui/Controls.h"
 #include "ui/Theme.h"
 
@@ -10,7 +11,14 @@ namespace
     namespace colours = theme::colours;
 
     const juce::String& userCategory = PresetManager::userCategory;
+
+    // The star in a card's lower right corner, and the share of the card's width it answers to.
+    constexpr float starSize = 16.0f;
+    constexpr float starHitWidth = 26.0f;
     const juce::String vaultCaption { "THE FILM VAULT!" };
+    // The tab of the starred presets: no factory category is named so.
+    constexpr const char* favouritesFilter = "<favourites>";
+    const juce::String searchHint { "SEARCH..." };
 
     struct FilterLabel
     {
@@ -29,6 +37,7 @@ namespace
         { "Atmospheres", "ATMOS" },
         { "Double Features", "DOUBLE" },
         { "User", "YOURS" },
+        { favouritesFilter, "FAVOURITES" },
     };
 
     struct CardColours
@@ -90,7 +99,8 @@ namespace
 //==============================================================================
 PresetVault::PresetVault (PresetManager& presetsToUse)
     : SectionPanel (vaultCaption, {}, SectionPanel::Style::alarm),
-      presets (presetsToUse)
+      presets (presetsToUse),
+      favourites (PresetFavourites::storeIn (presetsToUse.getUserPresetFolder()))
 {
     neverTakeFocus (*this);
     revealFolder = [this] (const juce::File& folder) { folderOpener.open (folder); };
@@ -118,6 +128,27 @@ PresetVault::PresetVault (PresetManager& presetsToUse)
 
     filterButtons.getFirst()->setToggleState (true, juce::dontSendNotification);
 
+    searchField.setMultiLine (false);
+    searchField.setFont (theme::typewriterFont (15.0f));
+    searchField.setJustification (juce::Justification::centredLeft);
+    searchField.setTextToShowWhenEmpty (searchHint, colours::ink.withAlpha ((juce::uint8) 0x80));
+    searchField.setColour (juce::TextEditor::backgroundColourId, colours::ivory);
+    searchField.setColour (juce::TextEditor::textColourId, colours::ink);
+    searchField.setColour (juce::TextEditor::outlineColourId, colours::ink);
+    searchField.setColour (juce::TextEditor::focusedOutlineColourId, colours::blood);
+    searchField.setColour (juce::TextEditor::highlightColourId, colours::alarm);
+    searchField.setColour (juce::TextEditor::highlightedTextColourId, colours::ink);
+    searchField.setColour (juce::CaretComponent::caretColourId, colours::blood);
+    searchField.setTooltip ("Find a preset by name, category or description. Arrows choose, Return loads, Escape closes.");
+    searchField.onTextChange = [this] { rebuildCards(); };
+    searchField.onKey = [this] (const juce::KeyPress& key)
+    {
+        // Left and right move the caret in the text; the other arrows choose cards.
+        const int code = key.getKeyCode();
+        return code != juce::KeyPress::leftKey && code != juce::KeyPress::rightKey && handleKey (key);
+    };
+    addAndMakeVisible (searchField);
+
     openFolderButton.onClick = [this] { openFolder(); };
     closeButton.onClick = [this] { callIfSet (onClose); };
     addAndMakeVisible (openFolderButton);
@@ -142,8 +173,19 @@ PresetVault::~PresetVault()
     cards.clear();
 }
 
+bool PresetVault::isShown (const PresetManager::Preset& preset) const
+{
+    const bool inTab = currentFilter.isEmpty()
+                    || (currentFilter == favouritesFilter ? favourites.contains (preset)
+                        : currentFilter == userCategory   ? ! preset.isFactory
+                                                          : preset.isFactory && preset.category == currentFilter);
+
+    return inTab && presetsearch::matches (preset, searchField.getText());
+}
+
 void PresetVault::rebuildCards()
 {
+    const int selectedPreset = getSelectedPresetIndex();
     cards.clear();
     shownListGeneration = presets.getListGeneration();
 
@@ -152,11 +194,8 @@ void PresetVault::rebuildCards()
     for (int i = 0; i < (int) list.size(); ++i)
     {
         const auto& preset = list[(size_t) i];
-        const bool included = currentFilter.isEmpty()
-                           || (currentFilter == userCategory ? ! preset.isFactory
-                                                             : preset.isFactory && preset.category == currentFilter);
 
-        if (! included)
+        if (! isShown (preset))
             continue;
 
         auto* card = cards.add (new Card (*this, i));
@@ -176,6 +215,117 @@ void PresetVault::rebuildCards()
     const int count = cards.size();
     setCaption (vaultCaption, juce::String (count) + (count == 1 ? " feature" : " features"));
     layoutCards();
+
+    // The chosen card stays chosen while it is shown; otherwise the current preset's, or the first.
+    selected = positionOf (selectedPreset);
+    if (selected < 0)
+        selected = positionOf (presets.getCurrentIndex());
+    if (selected < 0 && ! cards.isEmpty())
+        selected = 0;
+}
+
+int PresetVault::positionOf (int presetIndex) const
+{
+    for (int j = 0; j < cards.size(); ++j)
+        if (cards[j]->getPresetIndex() == presetIndex)
+            return j;
+    return -1;
+}
+
+int PresetVault::getSelectedPresetIndex() const noexcept
+{
+    return juce::isPositiveAndBelow (selected, cards.size()) ? cards[selected]->getPresetIndex() : -1;
+}
+
+int PresetVault::columnCount() const
+{
+    return juce::jmax (1, (viewport.getWidth() - scrollBarThickness) / cardWidth);
+}
+
+void PresetVault::select (int cardPosition)
+{
+    if (cards.isEmpty())
+        return;
+
+    selected = juce::jlimit (0, cards.size() - 1, cardPosition);
+    const auto bounds = cards[selected]->getBounds();
+    const int top = viewport.getViewPositionY();
+
+    if (bounds.getY() < top)
+        viewport.setViewPosition (0, bounds.getY());
+    else if (bounds.getBottom() > top + viewport.getHeight())
+        viewport.setViewPosition (0, bounds.getBottom() - viewport.getHeight());
+
+    cardHolder.repaint();
+}
+
+void PresetVault::loadPreset (int presetIndex)
+{
+    presets.loadPreset (presetIndex);
+    callIfSet (onClose);
+}
+
+bool PresetVault::handleKey (const juce::KeyPress& key)
+{
+    if (key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    const int code = key.getKeyCode();
+    const int columns = columnCount();
+
+    if (code == juce::KeyPress::leftKey)   { select (selected - 1); return true; }
+    if (code == juce::KeyPress::rightKey)  { select (selected + 1); return true; }
+    if (code == juce::KeyPress::upKey)     { select (selected - columns); return true; }
+    if (code == juce::KeyPress::downKey)   { select (selected + columns); return true; }
+
+    if (code == juce::KeyPress::returnKey)
+    {
+        if (const int index = getSelectedPresetIndex(); index >= 0)
+            loadPreset (index);
+        return true;
+    }
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        callIfSet (onClose);
+        return true;
+    }
+
+    return false;
+}
+
+bool PresetVault::SearchField::keyPressed (const juce::KeyPress& key)
+{
+    return (onKey && onKey (key)) || juce::TextEditor::keyPressed (key);
+}
+
+bool PresetVault::isFavourite (int presetIndex) const
+{
+    return presets.isValidIndex (presetIndex) && favourites.contains (presets.getPresets()[(size_t) presetIndex]);
+}
+
+void PresetVault::toggleFavourite (int presetIndex)
+{
+    if (! presets.isValidIndex (presetIndex))
+        return;
+
+    const auto toggled = favourites.toggle (presets.getPresets()[(size_t) presetIndex]);
+
+    if (toggled.failed() && onFavouritesUnsaved)
+        onFavouritesUnsaved (toggled.getErrorMessage());
+
+    if (currentFilter != favouritesFilter)
+    {
+        cardHolder.repaint();
+        return;
+    }
+
+    // The card clicked may leave the tab: it goes once its click has been handled.
+    juce::MessageManager::callAsync ([safeVault = juce::Component::SafePointer<PresetVault> (this)]
+    {
+        if (safeVault != nullptr)
+            safeVault->rebuildCards();
+    });
 }
 
 void PresetVault::layoutCards()
@@ -212,7 +362,7 @@ void PresetVault::showDeleteMenu (Card& card)
     if (menu.getNumItems() == 0)
         return;
 
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&card),
+    showPosterMenu (menu, card,
                         [safeVault = juce::Component::SafePointer<PresetVault> (this), index = card.getPresetIndex()] (int chosen)
                         {
                             if (chosen == 1 && safeVault != nullptr && safeVault->onDeleteRequest)
@@ -242,10 +392,13 @@ void PresetVault::resized()
     const int closeWidth = juce::jmin (innerWidth, 70);
     closeButton.setBounds (left + innerWidth - closeWidth, top, closeWidth, buttonHeight);
 
-    const int openWidth = juce::jmin (innerWidth - closeWidth, 110);
+    const int openWidth = juce::jmin (innerWidth - closeWidth, 104);
     openFolderButton.setBounds (closeButton.getX() - openWidth, top, openWidth, buttonHeight);
 
-    const int rest = innerWidth - closeWidth - openWidth;
+    const int searchWidth = juce::jmin (innerWidth - closeWidth - openWidth, 150);
+    searchField.setBounds (openFolderButton.getX() - searchWidth - 2, top + 2, searchWidth - 4, juce::jmax (0, buttonHeight - 2));
+
+    const int rest = innerWidth - closeWidth - openWidth - searchWidth;
     const int tabWidth = (rest - juce::jmin (rest, 8)) / filterButtons.size();
 
     for (int i = 0; i < filterButtons.size(); ++i)
@@ -269,15 +422,14 @@ void PresetVault::visibilityChanged()
 
 void PresetVault::scrollToCurrentCard()
 {
-    for (auto* card : cards)
-    {
-        if (card->getPresetIndex() != presets.getCurrentIndex())
-            continue;
+    const int current = positionOf (presets.getCurrentIndex());
 
-        const int y = card->getY();
-        viewport.setViewPosition (0, y < 9 ? 0 : y - 8);
+    if (current < 0)
         return;
-    }
+
+    selected = current;
+    const int y = cards[current]->getY();
+    viewport.setViewPosition (0, y < 9 ? 0 : y - 8);
 }
 
 void PresetVault::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -337,6 +489,36 @@ void PresetVault::Card::paint (juce::Graphics& g)
     g.drawText (preset.isFactory ? preset.category : juce::String ("Your preset"), categoryLine,
                 juce::Justification::centredLeft, true);
 
+    // The star: filled for a favourite, an outline for the others; a click on it toggles it.
+    const auto star = starArea();
+    const bool favourite = vault->isFavourite (presetIndex);
+    juce::Path starShape;
+    starShape.addStar (star.getCentre(), 5, 0.2f * starSize, 0.5f * starSize, 0.0f);
+    if (favourite)
+    {
+        g.setColour (colours::alarm);
+        g.fillPath (starShape);
+        g.setColour (colours::ink);
+        g.strokePath (starShape, juce::PathStrokeType (1.0f));
+    }
+    else
+    {
+        g.setColour (style.lettering.withAlpha ((juce::uint8) 0x73));
+        g.strokePath (starShape, juce::PathStrokeType (1.2f));
+    }
+
+    if (vault->getSelectedPresetIndex() == presetIndex)
+    {
+        // The card the arrow keys have reached, outlined like a marquee light.
+        const float dashes[] = { 5.0f, 3.0f };
+        juce::Path outline;
+        outline.addRectangle (face.expanded (2.0f));
+        juce::Path dashed;
+        juce::PathStrokeType (2.0f).createDashedStroke (dashed, outline, dashes, 2);
+        g.setColour (colours::radioactive);
+        g.fillPath (dashed);
+    }
+
     if (isCurrent)
     {
         // Sticks out past the face's right edge, like a sticker slapped on the card.
@@ -349,8 +531,21 @@ void PresetVault::Card::paint (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<float> PresetVault::Card::starArea() const
+{
+    const float width = (float) getWidth();
+    const float height = (float) getHeight();
+    return { width - 7.0f - starHitWidth, height - 6.0f - starSize - 4.0f, starHitWidth, starSize + 4.0f };
+}
+
 void PresetVault::Card::mouseUp (const juce::MouseEvent& e)
 {
+    if (! e.mods.isPopupMenu() && ! e.mods.isCtrlDown() && starArea().contains (e.position))
+    {
+        vault->toggleFavourite (presetIndex);
+        return;
+    }
+
     // Control-click counts as a right-click everywhere, not only where the system says so.
     if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
     {
@@ -361,11 +556,8 @@ void PresetVault::Card::mouseUp (const juce::MouseEvent& e)
     // Loading rebuilds the cards, this one included, so it happens after this call returns.
     juce::MessageManager::callAsync ([safeVault = juce::Component::SafePointer<PresetVault> (vault), index = presetIndex]
     {
-        if (safeVault == nullptr)
-            return;
-
-        safeVault->presets.loadPreset (index);
-        callIfSet (safeVault->onClose);
+        if (safeVault != nullptr)
+            safeVault->loadPreset (index);
     });
 }
 

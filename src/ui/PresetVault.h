@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/FolderOpener.h"
+#include "presets/PresetFavourites.h"
 #include "presets/PresetManager.h"
 #include "ui/PosterButton.h"
 #include "ui/SectionPanel.h"
@@ -37,6 +38,26 @@ namespace ui
         // Called when nothing could show the folder, so the user can be told where it is.
         std::function<void (const juce::File&)> onFolderUnopened;
 
+        // Called with the reason when a star could not be saved (the star then stays as it was).
+        std::function<void (const juce::String&)> onFavouritesUnsaved;
+
+        // The arrow keys choose a card, Return loads it, Escape closes the vault. The poster hands
+        // on the keys the on-screen keyboard does not play; the search field hands on its own.
+        bool handleKey (const juce::KeyPress& key);
+        int getSelectedPresetIndex() const noexcept;
+
+        bool isFavourite (int presetIndex) const;
+        void toggleFavourite (int presetIndex);
+        juce::TextEditor& getSearchField() noexcept { return searchField; }
+
+        // The search field: up, down, Return and Escape choose and load cards as in the grid.
+        class SearchField : public juce::TextEditor
+        {
+        public:
+            std::function<bool (const juce::KeyPress&)> onKey;
+            bool keyPressed (const juce::KeyPress& key) override;
+        };
+
         // Rebuilds the cards of the selected category from the manager's list as it is now.
         void rebuildCards();
 
@@ -68,6 +89,9 @@ namespace ui
             void mouseEnter (const juce::MouseEvent&) override;
             void mouseExit (const juce::MouseEvent&) override;
 
+            // Where the favourite star sits; a click there stars or unstars the preset.
+            juce::Rectangle<float> starArea() const;
+
         private:
             int presetIndex;
             PresetVault* vault;
@@ -81,6 +105,11 @@ namespace ui
         void openFolder();
         void showDeleteMenu (Card& card);
         void scrollToCurrentCard();
+        bool isShown (const PresetManager::Preset& preset) const;
+        int columnCount() const;
+        int positionOf (int presetIndex) const;
+        void select (int cardPosition);
+        void loadPreset (int presetIndex);
 
         PresetManager& presets;
         juce::OwnedArray<PosterButton> filterButtons;
@@ -92,6 +121,9 @@ namespace ui
         juce::String currentFilter;
         int shownListGeneration = -1;
         platform::FolderOpener folderOpener;
+        SearchField searchField;
+        PresetFavourites favourites;
+        int selected = -1; // the chosen card's place among the shown ones
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetVault)
     };

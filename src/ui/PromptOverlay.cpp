@@ -60,28 +60,34 @@ void PromptOverlay::show (const juce::String& newTitle, const juce::String& newM
 
     nameField.setVisible (withTextField);
     nameField.setText (initialText, false);
+    cancelButton.setVisible (! isNotice);
 
     setVisible (true);
     toFront (true);
     resized();
     repaint();
 
-    if (isShowing())
-    {
-        if (withTextField)
-        {
-            nameField.grabKeyboardFocus();
-            nameField.selectAll(); // typing replaces the suggested name
-        }
-        else
-        {
-            grabKeyboardFocus();
-        }
-    }
-    else if (withTextField)
-    {
-        nameField.selectAll();
-    }
+    takeKeyboardFocus();
+    if (withTextField)
+        nameField.selectAll(); // typing replaces the suggested name
+}
+
+void PromptOverlay::showNotice (const juce::String& newTitle, const juce::String& newMessage, Callback onClose)
+{
+    isNotice = true;
+    show (newTitle, newMessage, false, {}, "OK", std::move (onClose));
+    isNotice = false;
+}
+
+void PromptOverlay::takeKeyboardFocus()
+{
+    if (! isShowing())
+        return;
+
+    if (nameField.isVisible())
+        nameField.grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
 }
 
 void PromptOverlay::finish (bool ok)
@@ -128,7 +134,8 @@ void PromptOverlay::resized()
     const int y0 = card.getY();
 
     nameField.setBounds (x0 + 18, y0 + 88, 364, 34);
-    okButton.setBounds (x0 + 152, y0 + 138, 110, 34);
+    // A notice's OK takes the place of CANCEL, at the card's right.
+    okButton.setBounds (cancelButton.isVisible() ? x0 + 152 : x0 + 272, y0 + 138, 110, 34);
     cancelButton.setBounds (x0 + 272, y0 + 138, 110, 34);
 }
 

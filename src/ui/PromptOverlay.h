@@ -22,6 +22,13 @@ namespace ui
         void show (const juce::String& title, const juce::String& message, bool withTextField,
                    const juce::String& initialText, const juce::String& okText, Callback onResult);
 
+        // A notice: a title and a message with OK alone, answered like a question.
+        void showNotice (const juce::String& title, const juce::String& message, Callback onClose);
+
+        // Puts the keyboard focus where the open question takes its keys: its text field, or
+        // the card itself.
+        void takeKeyboardFocus();
+
         // Closes the card and answers the open question, if any.
         void finish (bool ok);
 
@@ -46,6 +53,7 @@ namespace ui
         juce::TextButton okButton;
         juce::TextButton cancelButton { "CANCEL" };
         Callback onResult;
+        bool isNotice = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PromptOverlay)
     };

@@ -210,7 +210,7 @@ void RetroKeyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<
 namespace
 {
     constexpr float cardTitleHeight = 14.0f;
-    constexpr float cardHintHeight = 14.0f;
+    constexpr float cardHintHeight = theme::smallestTextHeight + 3.0f;
 
     void paintReadoutCard (juce::Graphics& g, juce::Rectangle<float> card, const juce::String& title,
                            const juce::String& value, const juce::String& hint)
@@ -234,7 +234,7 @@ namespace
         g.drawText (value, window, juce::Justification::centred, false);
 
         g.setColour (colours::paper.withAlpha ((juce::uint8) 0xCC));
-        g.setFont (theme::typewriterFont (11.0f));
+        g.setFont (theme::typewriterFont (theme::smallestTextHeight));
         g.drawText (hint, juce::Rectangle<float> (x, window.getBottom(), w, cardHintHeight), juce::Justification::centred, false);
     }
 }

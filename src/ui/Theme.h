@@ -49,6 +49,9 @@ namespace theme
     juce::Font horrorFont (float height);     // Creepster: the marquee's lettering only
     juce::Font typewriterFont (float height); // Special Elite: labels, menus, tooltips, scales
 
+    // The smallest text on the poster: still 9 pixels, and readable, at the 75 % zoom.
+    inline constexpr float smallestTextHeight = 12.0f;
+
     // Poster lettering: fitted text (at most 3 lines, squeezed to 70 % at most) with a shadow and
     // an optional ink outline.
     void drawPosterText (juce::Graphics& g, const juce::String& text, const juce::Font& font,

@@ -68,7 +68,7 @@ TEST_F (ControlsTest, sliderTakesItsRangeTooltipAndResetFromTheParameter)
 
     EXPECT_DOUBLE_EQ (slider.getMinimum(), 20.0);
     EXPECT_DOUBLE_EQ (slider.getMaximum(), 20000.0);
-    EXPECT_EQ (slider.getTooltip(), p.getName (64) + "  (double-click to reset)");
+    EXPECT_EQ (slider.getTooltip(), p.getName (64) + "  (double-click to reset, shift-click or Return to type)");
     EXPECT_FALSE (slider.getWantsKeyboardFocus());
     EXPECT_FALSE (cutoff.getWantsKeyboardFocus());
 
@@ -86,6 +86,50 @@ TEST_F (ControlsTest, sliderTakesItsRangeTooltipAndResetFromTheParameter)
     EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), 18000.0f, 1.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
+}
+
+TEST_F (ControlsTest, aShiftClickOpensAFieldWhereAValueIsTyped)
+{
+    ui::ParamSlider knob (state, "filterCutoff", "Cutoff", ui::ParamSlider::Style::knob);
+    knob.setSize (80, 97);
+    auto& p = parameter ("filterCutoff");
+    uitest::GestureCounter gestures (p);
+    const float before = p.getValue();
+
+    // A plain click opens nothing; a shift-click on the knob opens the field over the tape.
+    knob.mouseDown (uitest::mouseEventAt (knob.getSlider(), { 40.0f, 40.0f }));
+    EXPECT_FALSE (knob.isEnteringValue());
+    const auto click = uitest::mouseEventAt (knob.getSlider(), { 40.0f, 40.0f });
+    const juce::MouseEvent shiftClick (click.source, click.position, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier),
+                                       0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &knob.getSlider(), &knob.getSlider(), click.eventTime, click.position, click.eventTime, 1, false);
+    knob.mouseDown (shiftClick);
+    ASSERT_TRUE (knob.isEnteringValue());
+    auto& field = *knob.getValueEntry();
+    EXPECT_EQ (field.getText(), p.getCurrentValueAsText());
+    EXPECT_EQ (field.getBottom(), knob.getHeight() + 2);
+
+    struct Case { const char* typed; juce::KeyPress key; float plain; };
+    const Case cases[] = {
+        { "1.5k", juce::KeyPress (juce::KeyPress::returnKey), 1500.0f },  // as a host user types it
+        { "nothing", juce::KeyPress (juce::KeyPress::returnKey), 1500.0f }, // no number: no change
+        { "300", juce::KeyPress (juce::KeyPress::escapeKey), 1500.0f },    // Escape keeps the value
+        { "250 Hz", juce::KeyPress (juce::KeyPress::returnKey), 250.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        knob.openValueEntry();
+        field.setText (c.typed, false);
+        field.keyPressed (c.key);
+        test::pumpMessages (20); // the field answers its keys asynchronously
+        EXPECT_FALSE (knob.isEnteringValue());
+        EXPECT_NEAR (p.convertFrom0to1 (p.getValue()), c.plain, 0.5f);
+    }
+
+    EXPECT_NE (p.getValue(), before);
+    EXPECT_EQ (gestures.begins, 2); // one complete gesture per value set
+    EXPECT_EQ (gestures.ends, 2);
 }
 
 TEST_F (ControlsTest, sliderLayoutLeavesRoomForTheTape)
@@ -207,6 +251,7 @@ TEST_F (ControlsTest, rockerShowsItsStateAndDrivesItsParameter)
     const juce::Point<int> lamp { 30, 8 };
     const juce::Point<int> topHalf { 20, 36 };
     const juce::Point<int> bottomHalf { 20, 62 };
+    int litRedOn = 0, litRedOff = 0;
 
     for (const bool on : { true, false })
     {
@@ -218,11 +263,15 @@ TEST_F (ControlsTest, rockerShowsItsStateAndDrivesItsParameter)
         const float lampBrightness = image.getPixelAt (lamp.x, lamp.y).getBrightness();
         EXPECT_EQ (lampBrightness > 0.6f, on) << lampBrightness;
 
-        // The raised half is bright red, the pressed half dark.
-        const auto raised = on ? bottomHalf : topHalf;
-        const auto pressed = on ? topHalf : bottomHalf;
-        EXPECT_GT (image.getPixelAt (raised.x, raised.y).getRed(), image.getPixelAt (pressed.x, pressed.y).getRed() + 40);
+        // The half of the state in force (ON on top, OFF below) stands out from the other.
+        const auto current = on ? topHalf : bottomHalf;
+        const auto other = on ? bottomHalf : topHalf;
+        EXPECT_GT (image.getPixelAt (current.x, current.y).getRed(), image.getPixelAt (other.x, other.y).getRed() + 20);
+        (on ? litRedOn : litRedOff) = image.getPixelAt (current.x, current.y).getRed();
     }
+
+    // Only a switch that is on shows a bright red half: lit reads ON at a glance.
+    EXPECT_GT (litRedOn, litRedOff + 60);
 
     rocker.setToggleState (true, juce::sendNotificationSync);
     EXPECT_GE (p.getValue(), 0.5f) << "a click reaches the parameter";
@@ -271,6 +320,10 @@ TEST (LabelTape, fitsItsTextCentredAndHighlightsInAlarm)
     EXPECT_TRUE (uitest::isCloseTo (tapeFace (image), colours::paper, 2));
     EXPECT_TRUE (uitest::isCloseTo (tapeFace (tape ("Cutoff", true)), colours::alarm, 2));
 
+    // A long text takes the whole width but a small gap at each side, so neighbours never touch.
     const auto full = tape ("An extremely long label that cannot possibly fit on this tape", false);
-    EXPECT_EQ (full.getPixelAt (1, 7).getAlpha(), 0xFF) << "a long text takes the whole width";
+    EXPECT_EQ (full.getPixelAt (5, 7).getAlpha(), 0xFF);
+    EXPECT_EQ (full.getPixelAt (194, 7).getAlpha(), 0xFF);
+    EXPECT_EQ (full.getPixelAt (2, 7).getAlpha(), 0);
+    EXPECT_EQ (full.getPixelAt (197, 3).getAlpha(), 0);
 }

@@ -129,7 +129,7 @@ TEST (VuMeter, readsMinusFourteenDbfsAsZeroVu)
 {
     const float rmsAt14 = std::pow (10.0f, -14.0f / 20.0f);
     EXPECT_NEAR (VuMeter::targetPosition (rmsAt14), 0.6857f, 1.0e-4f);
-    EXPECT_NEAR (VuMeter::angleOf (VuMeter::targetPosition (rmsAt14)), 0.2897f, 1.0e-4f);
+    EXPECT_NEAR (VuMeter::angleOf (VuMeter::targetPosition (rmsAt14)), 0.2786f, 1.0e-4f);
 
     struct Case { float rms; float position; };
     for (const auto& c : { Case { 0.0f, -0.01567f },                             // silence rests below -20 VU

@@ -58,7 +58,7 @@ TEST (PosterView, placesEveryPieceOnItsSpot)
     EXPECT_EQ (poster.getMasterSlider().getBounds(), Poster::masterArea);
     EXPECT_EQ (poster.getReadout().getBounds(), Poster::readoutArea);
     EXPECT_EQ (poster.getKeyboard().getBounds(), Poster::keyboardArea);
-    EXPECT_FLOAT_EQ (poster.getKeyboard().getKeyWidth(), 24.9375f);
+    EXPECT_FLOAT_EQ (poster.getKeyboard().getKeyWidth(), 782.0f / 31.0f);
 
     for (int i = 0; i < Poster::numPages; ++i)
     {
@@ -153,9 +153,11 @@ TEST (PosterView, onlyTheKeyboardEverTakesKeyboardFocus)
     int checked = 0;
     forEachDescendant (rig.poster(), [&] (juce::Component& c)
     {
-        // The prompt and its name field are the one exception, while a question is open.
+        // The text fields are the exceptions: the prompt's, while a question is open, and the
+        // vault's search field once it is clicked.
         auto& prompt = rig.poster().getPrompt();
-        if (&c == &keyboard || keyboard.isParentOf (&c) || &c == &prompt || prompt.isParentOf (&c))
+        if (&c == &keyboard || keyboard.isParentOf (&c) || &c == &prompt || prompt.isParentOf (&c)
+            || &c == &rig.poster().getVault().getSearchField() || rig.poster().getVault().getSearchField().isParentOf (&c))
             return;
 
         ++checked;

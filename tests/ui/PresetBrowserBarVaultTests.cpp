@@ -249,9 +249,12 @@ TEST_F (BrowserTest, vaultTabsAndCardsLayOutInTheirGrid)
 
     // The poster's page area.
     EXPECT_EQ (vault.getCloseButton().getBounds(), juce::Rectangle<int> (906, 44, 70, 28));
-    EXPECT_EQ (vault.getOpenFolderButton().getBounds(), juce::Rectangle<int> (796, 44, 110, 28));
-    EXPECT_EQ (vault.getFilterButton (0).getBounds(), juce::Rectangle<int> (14, 44, 86, 28));
-    EXPECT_EQ (vault.getFilterButton (8).getBounds(), juce::Rectangle<int> (14 + 8 * 86, 44, 86, 28));
+    EXPECT_EQ (vault.getOpenFolderButton().getBounds(), juce::Rectangle<int> (802, 44, 104, 28));
+    EXPECT_EQ (vault.getSearchField().getBounds(), juce::Rectangle<int> (650, 46, 146, 26));
+    EXPECT_EQ (vault.getNumFilterButtons(), 10);
+    EXPECT_EQ (vault.getFilterButton (0).getBounds(), juce::Rectangle<int> (14, 44, 63, 28));
+    EXPECT_EQ (vault.getFilterButton (9).getBounds(), juce::Rectangle<int> (14 + 9 * 63, 44, 63, 28));
+    EXPECT_EQ (vault.getFilterButton (9).getButtonText(), "FAVOURITES");
     EXPECT_EQ (vault.getViewport().getBounds(), juce::Rectangle<int> (14, 78, 962, 222));
     EXPECT_EQ (vault.getViewport().getScrollBarThickness(), 10);
     EXPECT_FALSE (vault.getViewport().isHorizontalScrollBarShown());
@@ -440,4 +443,140 @@ TEST_F (BrowserTest, cardsWearTheirCategoryAndMarkTheCurrentPreset)
     if (preset (0).category == "Init")
         EXPECT_GT (countColour (initCard, faceSample, colours::ivory), 20);
     EXPECT_EQ (countColour (initCard, stickerArea, colours::blood), 0);
+}
+
+//==============================================================================
+TEST_F (BrowserTest, searchFindsPresetsByNameCategoryAndDescriptionWhateverTheCaseAndAccents)
+{
+    writeUserPreset ("n.json", juce::String::fromUTF8 ("Nuit \xc3\xa0 l'Op\xc3\xa9ra"), juce::String::fromUTF8 (", \"description\": \"Un th\xc3\xa9r\xc3\xa9min\""));
+    manager().rescanUserPresets();
+    ui::PresetVault vault (manager());
+    vault.setSize (992, 314);
+
+    const auto shown = [&vault, this]
+    {
+        juce::StringArray names;
+        for (auto* card : vault.getCards())
+            names.add (preset (card->getPresetIndex()).name);
+        return names;
+    };
+
+    struct Case { juce::String query; std::function<bool (const juce::StringArray&)> holds; const char* what; };
+    const Case cases[] = {
+        { "BRASS stab", [] (const auto& n) { return n.contains ("Brass Stab of Doom") && ! n.contains ("Theremin of Doom"); }, "words, any case" },
+        { juce::String::fromUTF8 ("d\xc3\xb4\xc3\xb4m"), [] (const auto& n) { return n.contains ("Theremin of Doom") && n.contains ("Brass Stab of Doom"); }, "accents ignored" },
+        { "atmospheres", [] (const auto& n) { return n.size() == 8; }, "category" },
+        { "flying-saucer-movie", [] (const auto& n) { return n == juce::StringArray ({ "Theremin of Doom" }); }, "description" },
+        { "OPERA", [] (const auto& n) { return n.contains (juce::String::fromUTF8 ("Nuit \xc3\xa0 l'Op\xc3\xa9ra")); }, "accented name, plain query" },
+        { "theremin", [] (const auto& n) { return n.contains (juce::String::fromUTF8 ("Nuit \xc3\xa0 l'Op\xc3\xa9ra")) && n.contains ("Theremin of Doom"); }, "accented description" },
+        { "zzzz", [] (const auto& n) { return n.isEmpty(); }, "nothing" },
+        { "", [this] (const auto& n) { return n.size() == numPresets(); }, "empty query shows all" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vault.getSearchField().setText (c.query, true); // as typed
+        test::pumpMessages (20);
+        EXPECT_TRUE (c.holds (shown())) << shown().joinIntoString (" | ");
+    }
+
+    // The search narrows the tab too.
+    vault.getSearchField().setText ("doom", true);
+    test::pumpMessages (20);
+    selectTab (vault, "ORGAN");
+    EXPECT_EQ (shown(), juce::StringArray ({ "Brass Stab of Doom" }));
+}
+
+TEST_F (BrowserTest, starsMarkFavouritesKeptInTheUserFolder)
+{
+    writeUserPreset ("mine.json", "Mine");
+    manager().rescanUserPresets();
+    auto vault = std::make_unique<ui::PresetVault> (manager());
+    vault->setSize (992, 314);
+    const int theremin = manager().findPreset ("Theremin of Doom", false);
+    const int mine = manager().findPreset ("Mine", true);
+
+    // A click on a card's star toggles it and does not load the preset.
+    auto* card = vault->getCards()[theremin];
+    card->mouseUp (uitest::mouseEventAt (*card, card->starArea().getCentre()));
+    vault->toggleFavourite (mine);
+    test::pumpMessages (20);
+    EXPECT_TRUE (vault->isFavourite (theremin));
+    EXPECT_TRUE (vault->isFavourite (mine));
+    EXPECT_EQ (manager().getCurrentIndex(), 0);
+
+    selectTab (*vault, "FAVOURITES");
+    ASSERT_EQ (vault->getCards().size(), 2);
+
+    // Kept in a small JSON file that the preset scan never takes for a preset.
+    const auto store = userFolder().getChildFile ("vault.favourites");
+    ASSERT_TRUE (store.existsAsFile());
+    const auto stored = juce::JSON::parse (store.loadFileAsString())["favourites"];
+    ASSERT_TRUE (stored.isArray());
+    EXPECT_EQ (stored.size(), 2);
+    manager().rescanUserPresets();
+    EXPECT_EQ (numPresets(), numFactory() + 1);
+
+    // A new vault (the next session) shows the same stars; unstarring takes the card off the tab.
+    vault = std::make_unique<ui::PresetVault> (manager());
+    vault->setSize (992, 314);
+    EXPECT_TRUE (vault->isFavourite (theremin));
+    selectTab (*vault, "FAVOURITES");
+    vault->toggleFavourite (theremin);
+    test::pumpMessages (20);
+    ASSERT_EQ (vault->getCards().size(), 1);
+    EXPECT_EQ (vault->getCards()[0]->getPresetIndex(), mine);
+
+    // A store that cannot be written leaves the star as it was, and says so.
+    juce::StringArray reasons;
+    vault->onFavouritesUnsaved = [&reasons] (const juce::String& reason) { reasons.add (reason); };
+    const auto before = store.loadFileAsString();
+    store.deleteFile();
+    store.createDirectory(); // a folder where the file goes: the replace fails
+    vault->toggleFavourite (mine);
+    EXPECT_TRUE (vault->isFavourite (mine));
+    ASSERT_EQ (reasons.size(), 1);
+    EXPECT_TRUE (reasons[0].startsWith ("Couldn't write " + store.getFullPathName())) << reasons[0];
+    store.deleteRecursively();
+}
+
+TEST_F (BrowserTest, arrowsChooseACardReturnLoadsItEscapeCloses)
+{
+    auto& poster = makePoster();
+    auto& vault = poster.vault;
+    vault.setVisible (true);
+    manager().loadPreset (3);
+    vault.setVisible (false);
+    vault.setVisible (true); // opens on the current preset's card
+    EXPECT_EQ (vault.getSelectedPresetIndex(), 3);
+
+    const juce::KeyPress left (juce::KeyPress::leftKey), right (juce::KeyPress::rightKey);
+    const juce::KeyPress up (juce::KeyPress::upKey), down (juce::KeyPress::downKey);
+    const int columns = (vault.getViewport().getWidth() - ui::PresetVault::scrollBarThickness) / ui::PresetVault::cardWidth;
+
+    struct Step { juce::KeyPress key; int expected; };
+    const Step steps[] = { { right, 4 }, { down, 4 + columns }, { up, 4 }, { left, 3 }, { left, 2 }, { up, 0 } };
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (vault.handleKey (step.key));
+        EXPECT_EQ (vault.getSelectedPresetIndex(), step.expected);
+    }
+
+    // In the search field the up and down arrows choose too, and Return loads the choice.
+    vault.getSearchField().setText ("doom", true);
+    test::pumpMessages (20);
+    ASSERT_EQ (vault.getCards().size(), 2);
+    dispatchKey (vault.getSearchField(), down);
+    dispatchKey (vault.getSearchField(), down);
+    const int chosen = vault.getSelectedPresetIndex();
+    EXPECT_EQ (chosen, vault.getCards()[1]->getPresetIndex());
+    EXPECT_FALSE (vault.handleKey (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a')));
+    EXPECT_TRUE (vault.handleKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (manager().getCurrentIndex(), chosen);
+    EXPECT_FALSE (vault.isVisible());
+
+    vault.setVisible (true);
+    EXPECT_TRUE (vault.handleKey (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (vault.isVisible());
 }

@@ -117,3 +117,41 @@ TEST_F (BrowserTest, aFullVaultScrollsInsideItsPlate)
 
     poster.setLookAndFeel (nullptr);
 }
+
+TEST_F (BrowserTest, searchStarsAndNoticePaintOnThePoster)
+{
+    writeUserPreset ("a.json", "Night of the Long Reverb");
+    manager().rescanUserPresets();
+
+    RetroLookAndFeel lookAndFeel;
+    auto& poster = makePoster();
+    poster.setLookAndFeel (&lookAndFeel);
+    poster.vault.setVisible (true);
+    poster.vault.toggleFavourite (manager().findPreset ("Night of the Long Reverb", true));
+    poster.vault.getSearchField().setText ("night", true);
+    test::pumpMessages (20);
+    poster.vault.handleKey (juce::KeyPress (juce::KeyPress::rightKey));
+
+    const auto searched = uitest::paintComponent (poster, 2.0f);
+    writeForViewing (searched, "browser-vault-search@2x.png");
+
+    // The starred card's star is filled in the banner's yellow.
+    const auto& cards = poster.vault.getCards();
+    ui::PresetVault::Card* starred = nullptr;
+    for (auto* card : cards)
+        if (poster.vault.isFavourite (card->getPresetIndex()))
+            starred = card;
+    ASSERT_NE (starred, nullptr);
+    const auto onPoster = (starred->starArea().getCentre() + poster.getLocalPoint (starred, juce::Point<float>())).toInt();
+    EXPECT_TRUE (uitest::isCloseTo (pixel (searched, onPoster, 2.0f), colours::alarm, 40));
+
+    selectTab (poster.vault, "FAVOURITES");
+    writeForViewing (uitest::paintComponent (poster, 2.0f), "browser-vault-favourites@2x.png");
+
+    poster.vault.setVisible (false);
+    poster.prompt.showNotice ("COULDN'T SAVE!", "Couldn't write /home/someone/presets/Bass.json: No space left on device", {});
+    writeForViewing (uitest::paintComponent (poster, 2.0f), "browser-prompt-notice@2x.png");
+    poster.prompt.finish (false);
+
+    poster.setLookAndFeel (nullptr);
+}

@@ -278,6 +278,9 @@ TEST_F (BrowserTest, saveFailuresOpenTheErrorPromptAfterTheSavePromptCloses)
         EXPECT_EQ (prompt.getMessage(), expected);
         EXPECT_FALSE (prompt.getNameField().isVisible());
         EXPECT_EQ (prompt.getOkButton().getButtonText(), "OK");
+        // A notice: OK alone, where CANCEL would be.
+        EXPECT_FALSE (prompt.getCancelButton().isVisible());
+        EXPECT_EQ (prompt.getOkButton().getX(), (prompt.getWidth() - ui::PromptOverlay::cardWidth) / 2 + 272);
         EXPECT_EQ (numPresets(), numFactory());
         EXPECT_EQ (manager().getCurrentIndex(), 0);
         EXPECT_EQ (poster.focusReturns, focusBefore + 1);
@@ -287,6 +290,13 @@ TEST_F (BrowserTest, saveFailuresOpenTheErrorPromptAfterTheSavePromptCloses)
         test::pumpMessages (20);
         EXPECT_FALSE (prompt.isVisible());
         EXPECT_EQ (poster.focusReturns, focusBefore + 2);
+
+        // The next question has its CANCEL again.
+        poster.flows.savePresetPrompt();
+        EXPECT_TRUE (prompt.getCancelButton().isVisible());
+        EXPECT_EQ (prompt.getOkButton().getX(), (prompt.getWidth() - ui::PromptOverlay::cardWidth) / 2 + 152);
+        prompt.finish (false);
+        test::pumpMessages (20);
     }
 
     parent.deleteRecursively();
