@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/UserFolders.h"
+
 #include <cerrno>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -16,13 +18,7 @@ namespace
     // The freedesktop.org home trash: $XDG_DATA_HOME/Trash, or ~/.local/share/Trash.
     juce::File homeTrashFolder()
     {
-        const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-
-        const auto base = juce::File::isAbsolutePath (dataHome)
-                              ? juce::File (dataHome)
-                              : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-
-        return base.getChildFile ("Trash");
+        return dataHome().getChildFile ("Trash");
     }
 
     // Trashed files are private to their owner.

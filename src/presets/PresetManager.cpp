@@ -4,6 +4,7 @@
 
 #include "platform/SafeFileWrite.h"
 #include "presets/JsonText.h"
+#include "presets/PresetFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,8 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s)
     : state (s)
 {
     loadFactoryPresets();
+    // Presets left in the folder of earlier versions join the list from the first start on.
+    presetfolder::moveFromFormerLocation();
     rescanUserPresets();
     setCurrent (0);
 
@@ -292,7 +295,7 @@ void PresetManager::loadFactoryPresets()
 
 juce::File PresetManager::getUserPresetFolder() const
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (userPresetFolderPath);
+    return presetfolder::location();
 }
 
 void PresetManager::rescanUserPresets()

@@ -103,7 +103,6 @@ public:
 
     static const juce::Identifier presetNameProperty;
     static const juce::Identifier presetIsUserProperty;
-    static constexpr const char* userPresetFolderPath = "Library/Audio/Presets/Zorvane Audio/Zorvane Zaderav";
 
     // User files above this size are not presets; they are skipped unread.
     static constexpr juce::int64 maximumPresetFileSize = 1 << 20;

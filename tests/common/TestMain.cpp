@@ -18,6 +18,9 @@ namespace
             {
                 path = made;
                 setenv ("HOME", made, 1);
+                // The user presets and the trash go below the data folder, which would otherwise
+                // be the real one wherever XDG_DATA_HOME is set.
+                unsetenv ("XDG_DATA_HOME");
             }
         }
 

@@ -18,6 +18,7 @@ namespace fuzz
         char pattern[] = "/tmp/zorvane-fuzz-home-XXXXXX";
         if (const char* home = mkdtemp (pattern))
             setenv ("HOME", home, 1);
+        unsetenv ("XDG_DATA_HOME"); // the user presets stay inside that home too
 
         juce::initialiseJuce_GUI();
         shared = new ZorvaneAudioProcessor();

@@ -32,7 +32,7 @@ namespace
         static juce::File folder()
         {
             return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                .getChildFile ("Library/Audio/Presets/Zorvane Audio/Zorvane Zaderav");
+                .getChildFile (".local/share/Zorvane Audio/Zorvane Zaderav/Presets");
         }
 
         PresetManager& manager() { return processor->getPresetManager(); }

@@ -17,6 +17,8 @@ export JACK_NO_START_SERVER=1
 # The hosts and the app see a home of their own, never the real one.
 export HOME="$WORK_DIR/home"
 mkdir -p "$HOME"
+# Their user presets and trash, which follow the data folder, stay inside that home too.
+unset XDG_DATA_HOME
 
 log() { echo "[$(basename "$0")] $*" >&2; }
 

@@ -134,6 +134,7 @@ namespace
             {
                 path = made;
                 setenv ("HOME", made, 1);
+                unsetenv ("XDG_DATA_HOME"); // the user presets stay inside the private home too
             }
         }
 

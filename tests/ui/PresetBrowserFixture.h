@@ -16,10 +16,9 @@ namespace browsertest
 {
     inline juce::File home() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory); }
 
-    inline juce::File userFolder() { return home().getChildFile ("Library/Audio/Presets/Zorvane Audio/Zorvane Zaderav"); }
-
-    // Where the trash goes in these tests: inside the private test home, never the real one.
+    // Where the trash and the user presets go in these tests: inside the private test home.
     inline juce::File dataHome() { return home().getChildFile ("xdg-data"); }
+    inline juce::File userFolder() { return dataHome().getChildFile ("Zorvane Audio/Zorvane Zaderav/Presets"); }
     inline juce::File trashFolder() { return dataHome().getChildFile ("Trash"); }
 
     // The preset widgets wired the way the poster wires them, on the poster's coordinates.

@@ -515,8 +515,8 @@ TEST_F (BrowserTest, withoutAUsableTrashTheFileIsKeptAndTheUserIsTold)
     manager().setCurrent (kept);
     auto& poster = makePoster();
 
-    // The trash would have to live under a plain file.
-    test::writeFile (dataHome(), "not a folder");
+    // A plain file where the trash would have to be.
+    test::writeFile (trashFolder(), "not a folder");
     poster.flows.deletePresetPrompt (kept);
     poster.prompt.finish (true);
     test::pumpMessages (20);
