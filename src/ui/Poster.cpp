@@ -38,23 +38,26 @@ namespace
         g.drawFittedText (text, area.toNearestInt(), juce::Justification::centred, 1, 0.7f);
     }
 
-    void paintStarburst (juce::Graphics& g, juce::Point<float> centre)
-    {
-        const auto star = theme::starburst (centre, 46.0f, 62.0f, 14, 0.1f);
+    constexpr float calloutTextHeight = 23.0f;
+}
 
-        g.setColour (colours::ink);
-        g.fillPath (star, juce::AffineTransform::translation (3.0f, 4.0f));
-        g.setColour (colours::alarm);
-        g.fillPath (star);
-        g.setColour (colours::blood);
-        g.strokePath (star, juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+//==============================================================================
+void paintStarburstCallout (juce::Graphics& g, juce::Point<float> centre, const juce::String& text, float textHeight)
+{
+    const auto star = theme::starburst (centre, 46.0f, 62.0f, 14, 0.1f);
 
-        juce::Graphics::ScopedSaveState tilted (g);
-        g.addTransform (juce::AffineTransform::rotation (-0.21f, centre.x, centre.y));
-        theme::drawPosterText (g, "SEE!\nHEAR!\nTREMBLE!", theme::posterFont (23.0f),
-                               { centre.x - 44.0f, centre.y - 38.0f, 88.0f, 76.0f }, juce::Justification::centred,
-                               colours::blood, colours::radioactive.withAlpha ((juce::uint8) 0xB2), 1.0f, { 1.5f, 1.0f });
-    }
+    g.setColour (colours::ink);
+    g.fillPath (star, juce::AffineTransform::translation (3.0f, 4.0f));
+    g.setColour (colours::alarm);
+    g.fillPath (star);
+    g.setColour (colours::blood);
+    g.strokePath (star, juce::PathStrokeType (2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    juce::Graphics::ScopedSaveState tilted (g);
+    g.addTransform (juce::AffineTransform::rotation (-0.21f, centre.x, centre.y));
+    theme::drawPosterText (g, text, theme::posterFont (textHeight),
+                           { centre.x - 44.0f, centre.y - 38.0f, 88.0f, 76.0f }, juce::Justification::centred,
+                           colours::blood, colours::radioactive.withAlpha ((juce::uint8) 0xB2), 1.0f, { 1.5f, 1.0f });
 }
 
 //==============================================================================
@@ -180,7 +183,7 @@ void MarqueeHeader::paintLiveParts (juce::Graphics& g)
     for (size_t i = 0; i < centres.size(); ++i)
         theme::drawBulb (g, centres[i], bulbRadius, colours::alarm, bulbLevel ((int) i));
 
-    paintStarburst (g, starburstCentre ((float) getWidth(), (float) getHeight()));
+    paintStarburstCallout (g, starburstCentre ((float) getWidth(), (float) getHeight()), "SEE!\nHEAR!\nTREMBLE!", calloutTextHeight);
 }
 
 //==============================================================================

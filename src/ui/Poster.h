@@ -46,6 +46,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarqueeHeader)
 };
 
+// The marquee's starburst callout, about 130 pixels across: a jagged yellow star with a red rim
+// on an ink shadow, and its lettering, tilted, inside. The application icon wears it too.
+void paintStarburstCallout (juce::Graphics& g, juce::Point<float> centre, const juce::String& text, float textHeight);
+
 // The aged poster paper behind the whole editor: tint, stains, halftone fields, specks, fold
 // creases, scratches and a vignette. Its randomness is seeded afresh on every call, so the
 // picture never changes between rebuilds.
