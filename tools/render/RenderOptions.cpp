@@ -271,21 +271,29 @@ namespace render
     {
         juce::String text;
         text << "zorvane-render: renders the synth to a WAV file, with no audio device and no display.\n\n"
+             // The usual "or:" lines, which help2man turns into the manual page's synopsis.
              << "Usage: zorvane-render (--notes LIST [--length SECONDS] | --midi FILE | --phrase NAME) [options] -o FILE\n"
-             << "       zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--preset NAME] [--set ID=VALUE ...]\n"
-             << "       zorvane-render --list-presets\n"
-             << "       zorvane-render --fingerprints FILE.json\n\n"
+             << "  or:  zorvane-render --snapshot FILE.png [--width PIXELS] [--page 0..3] [--preset NAME] [--set ID=VALUE ...]\n"
+             << "  or:  zorvane-render --list-presets\n"
+             << "  or:  zorvane-render --fingerprints FILE.json\n\n"
              << "Options:\n";
 
-        for (const auto& entry : optionTable())
+        auto namesOf = [] (const OptionEntry& entry)
         {
             juce::String names = entry.shortName != nullptr ? juce::String (entry.shortName) + ", " + entry.name : juce::String (entry.name);
             if (entry.valueName != nullptr)
                 names << " " << entry.valueName;
+            return names;
+        };
 
-            text << "  " << names.paddedRight (' ', 26) << entry.help << "\n"
-                 << juce::String().paddedRight (' ', 28) << "e.g. " << entry.example << "\n";
-        }
+        // At least two spaces between the widest option and its text, so both read as columns.
+        int column = 0;
+        for (const auto& entry : optionTable())
+            column = juce::jmax (column, namesOf (entry).length() + 2);
+
+        for (const auto& entry : optionTable())
+            text << "  " << namesOf (entry).paddedRight (' ', column) << entry.help << "\n"
+                 << juce::String().paddedRight (' ', column + 2) << "e.g. " << entry.example << "\n";
 
         text << "\nParameter IDs are the synth's automation IDs (for example filterCutoff, voiceMode, sourceA,\n"
              << "echoOn). Values: numbers in the parameter's unit, with k for thousands (1.5k); choices by\n"
@@ -293,13 +301,20 @@ namespace render
              << "Phrases: " << phraseNames().joinIntoString (", ") << ";\n"
              << "each at velocity " << phrases::velocity << " and followed by time for releases and echoes. auto plays the one\n"
              << "a factory preset is voiced with; for other sounds a melody in mono or a chord in poly.\n\n"
+             // Each example over its own indented line, which help2man keeps apart.
              << "Examples:\n"
              << "  zorvane-render --notes 69 --length 2 -o theremin.wav\n"
+             << "      An A held for two seconds in the starting sound.\n"
              << "  zorvane-render --notes 48,52,55,60 --length 3 --tail 2 --set voiceMode=Poly --set sourceA=\"Flying Saucer\" -o chord.wav\n"
+             << "      A chord of flying saucers, with two seconds for the release.\n"
              << "  zorvane-render --preset \"Attack of the 50-Foot Synth\" --phrase auto -o roar.wav\n"
+             << "      A factory preset playing the phrase it is voiced with.\n"
              << "  zorvane-render --preset 17 --set echoOn=Off --notes 60,67 --length 3 -o blips.wav\n"
+             << "      Factory program 17 without its echo.\n"
              << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
-             << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n\n"
+             << "      A MIDI file at 44.1 kHz in 16 bits, with four seconds after its end.\n"
+             << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n"
+             << "      The EFFECTS page, painted 1500 pixels wide.\n\n"
              << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";
         return text;
     }
