@@ -8,7 +8,7 @@ DEPS = ./scripts/install-deps.sh
 CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 STANDALONE = "$(BUILD_DIR)/ZorvaneZaderav_artefacts/$(BUILD_TYPE)/Standalone/Zorvane Zaderav"
 
-.PHONY: all build run test install bench clean deps sanitizers fuzz soak fingerprints
+.PHONY: all build run test install package bench clean deps sanitizers fuzz soak fingerprints
 
 all: build
 
@@ -53,6 +53,10 @@ soak: build
 
 install: build
 	cmake --install $(BUILD_DIR)
+
+# The Debian package of the build, checked by lintian: $(BUILD_DIR)/zorvane-zaderav_<version>_<arch>.deb
+package: build
+	./scripts/make-package.sh $(BUILD_DIR)
 
 bench: build
 	$(BUILD_DIR)/tools/bench/zorvane-bench --json $(BUILD_DIR)/bench.json $(BENCH_ARGS)

@@ -17,19 +17,34 @@ namespace host
             return std::make_unique<juce::LV2PluginFormat>();
         }
 
+        // The framework's LV2 host always loads the usual plug-in folders first, and of two
+        // bundles with one URI the first loaded wins: an installed copy would be tested in place
+        // of the one asked for.
+        juce::String installedLv2Copy (juce::AudioPluginFormat& format, const juce::File& bundle)
+        {
+            const auto folders = format.getDefaultLocationsToSearch();
+
+            for (int i = 0; i < folders.getNumPaths(); ++i)
+            {
+                const auto copy = folders[i].getChildFile (bundle.getFileName());
+                if (copy.isDirectory() && copy != bundle)
+                    return copy.getFullPathName();
+            }
+
+            return {};
+        }
+
         juce::PluginDescription describe (juce::AudioPluginFormat& format, const std::string& name)
         {
             juce::OwnedArray<juce::PluginDescription> found;
+            const auto bundle = bundleUnderTest (name);
 
             if (name == "VST3")
             {
-                // The bundle folder holds Contents/<architecture>/<binary>.
-                const auto bundle = juce::File (ZORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
                 format.findAllTypesForFile (found, bundle.getFullPathName());
             }
             else
             {
-                const juce::File bundle (ZORVANE_LV2_BUNDLE);
                 format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
                 format.findAllTypesForFile (found, ZORVANE_LV2_URI);
             }
@@ -38,10 +53,34 @@ namespace host
         }
     }
 
+    juce::File bundleUnderTest (const std::string& formatName)
+    {
+        const auto variable = "ZORVANE_TEST_" + formatName + "_BUNDLE";
+        const auto chosen = juce::SystemStats::getEnvironmentVariable (variable.c_str(), {});
+
+        if (chosen.isNotEmpty())
+            return juce::File::getCurrentWorkingDirectory().getChildFile (chosen);
+
+        if (formatName == "VST3") // the bundle folder holds Contents/<architecture>/<binary>
+            return juce::File (ZORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+
+        return juce::File (ZORVANE_LV2_BUNDLE);
+    }
+
     LoadedPlugin load (const std::string& formatName, double sampleRate, int blockSize)
     {
         LoadedPlugin loaded;
         loaded.format = makeFormat (formatName);
+
+        if (formatName == "LV2")
+        {
+            if (const auto copy = installedLv2Copy (*loaded.format, bundleUnderTest (formatName)); copy.isNotEmpty())
+            {
+                loaded.error = "an installed copy of the plug-in at " + copy + " would be loaded instead; remove it (sudo apt remove zorvane-zaderav)";
+                return loaded;
+            }
+        }
+
         const auto description = describe (*loaded.format, formatName);
 
         if (description.fileOrIdentifier.isEmpty())

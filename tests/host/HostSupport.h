@@ -24,6 +24,11 @@ namespace host
         juce::String error;
     };
 
+    // The bundle a format's tests load: the one the build made, or the one the environment
+    // variable ZORVANE_TEST_VST3_BUNDLE or ZORVANE_TEST_LV2_BUNDLE names (the package test points
+    // them at the copies it unpacked).
+    juce::File bundleUnderTest (const std::string& formatName);
+
     // formatName is "VST3" or "LV2".
     LoadedPlugin load (const std::string& formatName, double sampleRate = defaultSampleRate, int blockSize = defaultBlockSize);
 

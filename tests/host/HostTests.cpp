@@ -194,3 +194,19 @@ TEST_P (HostedPlugin, rendersNotesWithFiniteOutputAndReportsTheChainLatency)
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::ValuesIn (host::formats()),
                           [] (const auto& info) { return info.param; });
+
+// Of two LV2 bundles with one URI the host keeps the first it finds, and it always looks in the
+// usual folders first: with a copy installed there, the bundle asked for is never what is tested.
+TEST (HostedPluginLoading, refusesToTestAnLv2BundleThatAnInstalledCopyWouldShadow)
+{
+    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                               .getChildFile (".lv2").getChildFile (host::bundleUnderTest ("LV2").getFileName());
+    ASSERT_TRUE (installed.createDirectory().wasOk());
+
+    const auto shadowed = load ("LV2");
+    installed.getParentDirectory().deleteRecursively();
+
+    EXPECT_EQ (shadowed.instance, nullptr);
+    EXPECT_TRUE (shadowed.error.contains (installed.getFullPathName())) << shadowed.error;
+    EXPECT_NE (load ("LV2").instance, nullptr);
+}
