@@ -106,6 +106,7 @@ foreach(size IN LISTS ZORVANE_ICON_SIZES)
     install(FILES "${ZORVANE_ICON_DIR}/${size}x${size}/${ZORVANE_PACKAGE_NAME}.png"
         DESTINATION share/icons/hicolor/${size}x${size}/apps ${_package_rule})
 endforeach()
+install(FILES "${ZORVANE_ICON_DIR}/scalable/${ZORVANE_PACKAGE_NAME}.svg" DESTINATION share/icons/hicolor/scalable/apps ${_package_rule})
 install(FILES "${_render_page}.gz" "${ZORVANE_PACKAGE_FILES}/${ZORVANE_PACKAGE_NAME}.1.gz"
     DESTINATION share/man/man1 ${_package_rule})
 install(FILES "${ZORVANE_PACKAGE_FILES}/copyright" "${ZORVANE_PACKAGE_FILES}/changelog.gz"

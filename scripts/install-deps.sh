@@ -18,7 +18,7 @@ xvfb xauth
 sox
 clang-22 libclang-rt-22-dev llvm-22
 jackd2 jalv xdotool
-dpkg-dev help2man lintian desktop-file-utils
+dpkg-dev help2man lintian desktop-file-utils librsvg2-bin
 "
 
 missing=""

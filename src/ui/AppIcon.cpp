@@ -1,6 +1,7 @@
 #include "ui/AppIcon.h"
 
 #include "ui/Poster.h"
+#include "ui/SvgRecorder.h"
 #include "ui/Theme.h"
 
 namespace ui
@@ -97,5 +98,11 @@ namespace ui
         juce::Graphics g (image);
         paintAppIcon (g, (float) size);
         return image;
+    }
+
+    juce::String appIconSvg()
+    {
+        const int size = (int) designSize;
+        return paintToSvg (size, size, [size] (juce::Graphics& g) { paintAppIcon (g, (float) size); });
     }
 }

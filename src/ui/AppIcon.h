@@ -11,4 +11,7 @@ namespace ui
 
     // The icon in a square image with a transparent background.
     juce::Image renderAppIcon (int size);
+
+    // The same picture as an SVG document, 256 units square.
+    juce::String appIconSvg();
 }

@@ -30,6 +30,7 @@ usr/lib/lv2/Zorvane Zaderav.lv2/manifest.ttl
 usr/share/applications/zorvane-zaderav.desktop
 usr/share/icons/hicolor/48x48/apps/zorvane-zaderav.png
 usr/share/icons/hicolor/256x256/apps/zorvane-zaderav.png
+usr/share/icons/hicolor/scalable/apps/zorvane-zaderav.svg
 usr/share/man/man1/zorvane-render.1.gz
 usr/share/man/man1/zorvane-zaderav.1.gz
 usr/share/doc/zorvane-zaderav/copyright

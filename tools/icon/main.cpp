@@ -1,5 +1,5 @@
-// Paints the application icon into PNG files for the desktop: one per size given, named
-// <size>x<size>/zorvane-zaderav.png inside the output folder (the icon theme's own layout).
+// Paints the application icon for the desktop into the output folder, in the icon theme's own
+// layout: <size>x<size>/zorvane-zaderav.png for each size given, and scalable/zorvane-zaderav.svg.
 #include <juce_events/juce_events.h>
 
 #include <iostream>
@@ -27,6 +27,14 @@ int main (int argc, char** argv)
     // The poster's fonts come from the framework's font machinery; nothing here opens a window.
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+
+    const auto svg = folder.getChildFile ("scalable").getChildFile ("zorvane-zaderav.svg");
+
+    if (! svg.getParentDirectory().createDirectory().wasOk() || ! svg.replaceWithText (ui::appIconSvg()))
+    {
+        std::cerr << "zorvane-icon: could not write " << svg.getFullPathName() << std::endl;
+        return 1;
+    }
 
     for (int i = 2; i < argc; ++i)
     {
