@@ -86,8 +86,7 @@ namespace
 
         for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt)
         {
-            const auto name = attempt == 1 ? file.getFileName()
-                                           : file.getFileNameWithoutExtension() + " " + juce::String (attempt) + file.getFileExtension();
+            const auto name = numberedFileName (file, attempt);
             const auto target = files.getChildFile (name);
             const auto info = infos.getChildFile (name + ".trashinfo");
 

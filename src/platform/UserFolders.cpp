@@ -10,4 +10,12 @@ namespace platform
                    ? juce::File (configured)
                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
     }
+
+    juce::String numberedFileName (const juce::File& file, int number)
+    {
+        if (number <= 1)
+            return file.getFileName();
+
+        return file.getFileNameWithoutExtension() + " " + juce::String (number) + file.getFileExtension();
+    }
 }

@@ -46,7 +46,7 @@ namespace presetfolder
             }
 
             bool ok = true;
-            char buffer[65536];
+            char buffer[16384];
 
             for (;;)
             {
@@ -104,26 +104,19 @@ namespace presetfolder
             return copyToNewFile (source, target);
         }
 
-        // Removing the original once it is safely in the new folder. Gone already counts as
-        // removed: another process moved it.
-        bool removeOriginal (const juce::File& source)
+        // Once the file is safely in the new folder. Should the old name stay (gone already means
+        // another process moved it), the preset is in both folders and nothing is lost; the next
+        // start finds the same bytes in the new folder and tries again.
+        void removeOriginal (const juce::File& source)
         {
-            return ::unlink (source.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT;
-        }
-
-        juce::File candidateName (const juce::File& folder, const juce::File& source, int attempt)
-        {
-            if (attempt == 1)
-                return folder.getChildFile (source.getFileName());
-
-            return folder.getChildFile (source.getFileNameWithoutExtension() + " " + juce::String (attempt) + source.getFileExtension());
+            ::unlink (source.getFullPathName().toRawUTF8());
         }
 
         void moveOne (const juce::File& source, const juce::File& to)
         {
             for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt)
             {
-                const auto target = candidateName (to, source, attempt);
+                const auto target = to.getChildFile (platform::numberedFileName (source, attempt));
 
                 switch (placeAt (source, target))
                 {
