@@ -58,8 +58,9 @@ namespace fx
     {
         generator = seed;
         eventGenerator = eventSeed;
+        thumpGenerator = thumpSeed;
         untilPop = dsp::eventsUntilNext (eventGenerator);
-        untilThump = dsp::eventsUntilNext (eventGenerator);
+        untilThump = dsp::eventsUntilNext (thumpGenerator);
         popLevel = thumpLevel = 0.0f;
         for (auto* filter : { &popFilter, &thumpFilter, &hissLowPass, &hissHighPass })
             filter->reset();
@@ -87,8 +88,8 @@ namespace fx
     // A short noise burst above 1500 Hz, started at random; mostly quiet ones.
     DSP_HOT_LOOP float FilmAging::nextPop (float c) noexcept
     {
-        untilPop -= (popsPerSecondSquared * c * c + popsPerSecondLinear * c) * inverseSampleRate;
-        if (untilPop <= 0.0f)
+        untilPop -= static_cast<double> ((popsPerSecondSquared * c * c + popsPerSecondLinear * c) * inverseSampleRate);
+        if (untilPop <= 0.0)
         {
             untilPop += dsp::eventsUntilNext (eventGenerator);
             const float v = dsp::unipolarNoise (eventGenerator);
@@ -102,10 +103,12 @@ namespace fx
     // A rarer, longer burst below 900 Hz.
     float FilmAging::nextThump (float c) noexcept
     {
-        untilThump -= thumpsPerSecond * c * inverseSampleRate;
-        if (untilThump <= 0.0f)
+        untilThump -= static_cast<double> (thumpsPerSecond * c * inverseSampleRate);
+        if (untilThump <= 0.0)
+
         {
-            untilThump += dsp::eventsUntilNext (eventGenerator);
+            untilThump += dsp::eventsUntilNext (thumpGenerator);
+
             thumpLevel = 1.0f;
         }
         const float thump = thumpFilter.lowPass (dsp::bipolarNoise (generator) * noiseScale * thumpLevel);

@@ -22,10 +22,12 @@ namespace fx
         // every ramp ended at its target.
         void reset() noexcept;
 
-        // The noise's stream, drawn every sample, and the pops' and thumps' (their times and
-        // levels), drawn once per event so that they fall at the same times at every rate.
+        // The noise's stream, drawn every sample, and the pops' (their times and levels) and
+        // thumps', drawn once per event so that they fall at the same times at every rate; apart,
+        // so that a pop and a thump in one sample never trade draws.
         static constexpr std::uint32_t seed = 0xF11A;
         static constexpr std::uint32_t eventSeed = 0xD057;
+        static constexpr std::uint32_t thumpSeed = 0x7B0D;
 
         // The mains buzz at a phase in cycles: its five harmonics summed into one cycle table, read
         // once per sample instead of five sines. Within 2e-5 of the exact sum (the buzz peaks near
@@ -48,9 +50,12 @@ namespace fx
 
         std::uint32_t generator = seed;
         std::uint32_t eventGenerator = eventSeed;
+        std::uint32_t thumpGenerator = thumpSeed;
+
         float noiseScale = 1.0f;
         // Events still to pass before the next pop and thump, counted down at their rates.
-        float untilPop = 0.0f, untilThump = 0.0f;
+        double untilPop = 0.0, untilThump = 0.0; // in double: a float count drifts a little each sample
+
         float popLevel = 0.0f, popDecay = 0.0f;
 
         OnePole popFilter;   // 1500 Hz, its high side is the pop

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -236,6 +237,64 @@ namespace dsp
         const float u = (static_cast<float> (xorshift32 (generator) >> 8) + 1.0f) * (1.0f / 16777216.0f);
         return -std::log (u);
     }
+
+    // The time to a random event counted down in whole samples, a decrement per sample that no
+    // rounding can drift, with the fraction of a sample the event falls before the count runs out
+    // kept here. A count that ran out for an event that was due within the last sample (early = 0.3
+    // means 0.3 samples before) moves on by the events to the next one; a change of the mean
+    // spacing rescales what is left, so events fall at the same times at every rate. The count is
+    // due once it reaches 0 or below. Each clock draws from a generator of its own, so that two
+    // kinds of event never trade draws when they fall in one sample at one rate and not another.
+    struct EventClock
+    {
+        float early = 0.0f;   // [0, 1): how far before the count's end the event falls, in samples
+        float spacing = 1.0f; // the samples per event the count is in (1 until a rate is known)
+        std::uint32_t generator = 1;
+
+        void seed (std::uint32_t s) noexcept { generator = s != 0 ? s : 1u; }
+
+        // The first draw, in events, until the first rescale tells the rate.
+        std::int32_t start() noexcept
+        {
+            spacing = 1.0f;
+            return settle (static_cast<double> (eventsUntilNext (generator)));
+        }
+
+        // The count after an event fell due with `count` whole samples left.
+        std::int32_t next (std::int32_t count) noexcept
+        {
+
+            return settle (left (count) + static_cast<double> (eventsUntilNext (generator)) * spacing);
+        }
+
+        // The count for events at eventsPerSecond: a rate that rises makes the wait shorter. A rate
+        // of zero or below (or not a number) waits as long as the clock allows.
+        std::int32_t rescale (std::int32_t count, float eventsPerSecond, float sampleRate) noexcept
+        {
+            const float newSpacing = eventsPerSecond > 0.0f ? std::clamp (sampleRate / eventsPerSecond, 1.0e-3f, longestSpacing)
+                                                            : longestSpacing;
+            if (newSpacing == spacing)
+                return count;
+            const double scaled = left (count) * (static_cast<double> (newSpacing) / spacing);
+            spacing = newSpacing;
+            return settle (scaled);
+        }
+
+    private:
+        // Rarer than any audible rate, and far enough inside the counter that a few events' worth fit.
+        static constexpr float longestSpacing = 1.0e8f;
+
+        double left (std::int32_t count) const noexcept { return static_cast<double> (count) - early; }
+
+        std::int32_t settle (double samples) noexcept
+        {
+            const double whole = std::ceil (std::min (samples, 2.0e9));
+            early = std::min (static_cast<float> (whole - samples), 0.99999994f);
+
+            return static_cast<std::int32_t> (whole);
+        }
+    };
+
 
     // Ends an exponential decay at exactly 0 once it is far below hearing. Without this a decaying
     // level settles on the smallest denormal (x times a factor above 0.5 rounds back to x) and

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 namespace test
 {
     std::unique_ptr<ZorvaneAudioProcessor> makePreparedProcessor (double sampleRate, int blockSize)
@@ -113,5 +115,44 @@ namespace test
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text);
         return file;
+    }
+}
+
+namespace test
+{
+    std::vector<double> burstStartTimes (const std::vector<float>& samples, double sampleRate, float floor, double quietSeconds)
+    {
+        const auto quietSamples = (size_t) (quietSeconds * sampleRate);
+        std::vector<double> times;
+        size_t quiet = quietSamples;
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            if (std::abs (samples[i]) > floor)
+            {
+                if (quiet >= quietSamples)
+                    times.push_back ((double) i / sampleRate);
+                quiet = 0;
+            }
+            else
+            {
+                ++quiet;
+            }
+        }
+        return times;
+    }
+
+    void expectSameTimes (const std::vector<double>& expected, const std::vector<double>& actual, double toleranceSeconds)
+    {
+        const auto list = [] (const std::vector<double>& times)
+        {
+            std::string s;
+            for (const double t : times)
+                s += std::to_string (t) + " ";
+            return s;
+        };
+        ASSERT_EQ (actual.size(), expected.size()) << "expected " << list (expected) << "\nactual   " << list (actual);
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], toleranceSeconds) << "event " << i;
     }
 }

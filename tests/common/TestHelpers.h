@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "plugin/PluginProcessor.h"
 
@@ -38,6 +39,14 @@ namespace test
     // Frequency of a steady tone from its rising zero crossings, interpolated between samples;
     // 0 with fewer than two crossings.
     double risingCrossingFrequency (const float* data, int numSamples, double sampleRate);
+
+    // The times (seconds) at which short bursts (clicks, pops) start: where the signal rises above
+    // the floor after at least quietSeconds below it.
+    std::vector<double> burstStartTimes (const std::vector<float>& samples, double sampleRate, float floor, double quietSeconds);
+
+    // Expects two lists of times to match one for one within the tolerance (seconds).
+    void expectSameTimes (const std::vector<double>& expected, const std::vector<double>& actual, double toleranceSeconds);
+
 
     // Writes a text file, creating its folder.
     juce::File writeFile (const juce::File& file, const juce::String& text);

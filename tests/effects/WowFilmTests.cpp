@@ -1,4 +1,5 @@
 #include "FxTestSupport.h"
+#include "common/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -169,4 +170,40 @@ TEST (FilmAging, HumWaveTableMatchesTheSummedHarmonics)
 
     EXPECT_LT (worst, 2.0e-5);
     EXPECT_TRUE (std::isfinite (fx::FilmAging::humWave (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The film's pops fall at the same times at every sample rate: each waits for its own random
+// draw, counted down in time, not sample by sample.
+TEST (FilmAging, PopsFallAtTheSameTimesAtEveryRate)
+{
+    const auto popTimes = [] (double rate)
+    {
+        auto settings = allOff();
+        settings.filmOn = true;
+        settings.filmCrackle = 0.4f;
+        settings.filmHum = 0.0f;
+        settings.filmHiss = 0.0f;
+
+        FxChain chain;
+        constexpr int block = 256;
+        chain.prepare (rate, block);
+        const int total = (int) (3.0 * rate);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int start = 0; start < total; start += block)
+        {
+            buffer.clear();
+            chain.process (buffer, settings);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        }
+        return test::burstStartTimes (out, rate, 1.0e-4f, 0.008);
+    };
+
+    const auto atReference = popTimes (48000.0);
+    ASSERT_GT (atReference.size(), 10u);
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        test::expectSameTimes (atReference, popTimes (rate), 0.0003);
+    }
 }

@@ -227,3 +227,25 @@ TEST (AtmosphereSource, aBankOfVoicesSoundsAsEachVoiceAlone)
     rig.settings.geigerFollowsVelocity = true;
     expectBanksSoundAsVoicesAlone<AtmosphereSource> (rig);
 }
+
+// Geiger clicks fall at the same times at every sample rate: each waits for its own random draw,
+// counted down in time, not sample by sample.
+TEST (AtmosphereSource, clicksFallAtTheSameTimesAtEveryRate)
+{
+    const auto clickTimes = [] (double rate)
+    {
+        SourceRig rig (rate);
+        soloLayer (rig, P::atmoGeiger);
+        rig[P::atmoGeigerRate] = 8.0f;
+        auto atmosphere = startedSource<AtmosphereSource>();
+        return test::burstStartTimes (rig.render (atmosphere, 220.0f, rig.samples (3.0)), rate, 1.0e-4f, 0.008);
+    };
+
+    const auto atReference = clickTimes (48000.0);
+    ASSERT_GT (atReference.size(), 10u);
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        test::expectSameTimes (atReference, clickTimes (rate), 0.0003);
+    }
+}

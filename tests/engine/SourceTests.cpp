@@ -238,3 +238,34 @@ TEST (ThereminSource, aBankOfVoicesSoundsAsEachVoiceAlone)
         return theremin;
     });
 }
+
+// The bleeps play the same random notes at every sample rate: a step draws its pitch from a
+// stream of its own, once per step.
+TEST (BleepSource, stepsPlayTheSameNotesAtEveryRate)
+{
+    const auto stepNotes = [] (double rate)
+    {
+        sourcetest::SourceRig rig (rate);
+        rig[SmoothedParam::bleepRate] = 10.0f;
+        rig[SmoothedParam::bleepRange] = 12.0f;
+        rig[SmoothedParam::bleepGate] = 1.0f;
+        rig[SmoothedParam::bleepNoise] = 0.0f;
+        auto bleeps = sourcetest::startedSource<BleepSource>();
+        const auto out = rig.render (bleeps, 220.0f, rig.samples (1.0));
+
+        // Each 100 ms step measured away from its edges.
+        std::vector<int> notes;
+        for (int step = 0; step < 10; ++step)
+        {
+            const int start = rig.samples (0.1 * step + 0.0125);
+            const double hz = measureFrequency (out.data() + start, rig.samples (0.075), rate);
+            notes.push_back ((int) std::lround (12.0 * std::log2 (hz / 220.0)));
+        }
+        return notes;
+    };
+
+    const auto atReference = stepNotes (48000.0);
+    EXPECT_GT (std::set<int> (atReference.begin(), atReference.end()).size(), 3u) << "the steps should wander";
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        EXPECT_EQ (stepNotes (rate), atReference) << rate << " Hz";
+}

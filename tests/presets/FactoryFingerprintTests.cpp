@@ -73,10 +73,36 @@ TEST (FactoryFingerprints, measureLoudnessBandsAndPitch)
     EXPECT_TRUE (render::differences (a440, a440).isEmpty());
     const auto louder = render::fingerprintOf (tone (440.0, 0.6f), sampleRate);
     const auto higher = render::fingerprintOf (tone (466.16, 0.5f), sampleRate);
-    EXPECT_EQ (render::differences (a440, louder).size(), 1);
-    EXPECT_TRUE (render::differences (a440, louder)[0].startsWith ("loudness")) << render::differences (a440, louder)[0];
-    EXPECT_TRUE (render::differences (a440, higher).joinIntoString ("\n").contains ("pitch (MIDI note) was 69.00, now 70.00"));
+    EXPECT_TRUE (render::differences (a440, louder).joinIntoString ("\n").contains ("loudness dB was"));
+    EXPECT_FALSE (render::differences (a440, louder).joinIntoString ("\n").contains ("pitch"));
+    EXPECT_TRUE (render::differences (a440, higher).joinIntoString ("\n").contains ("pitch track (median semitones apart) was 0.00, now 1.00"));
     EXPECT_FALSE (render::differences (a440, hiss).isEmpty());
+}
+
+// How far the pitch moves, and how often a sound strikes.
+TEST (FactoryFingerprints, measurePitchSpreadAndOnsets)
+{
+    // An octave's trill, a quarter second each: the middle half of the pitches spans the octave.
+    juce::AudioBuffer<float> trill (2, (int) (2.0 * sampleRate));
+    for (int i = 0; i < trill.getNumSamples(); ++i)
+    {
+        const double hz = (i / (int) (0.25 * sampleRate)) % 2 == 0 ? 440.0 : 880.0;
+        for (int ch = 0; ch < 2; ++ch)
+            trill.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / sampleRate));
+    }
+    EXPECT_NEAR (render::fingerprintOf (trill, sampleRate).pitchSpread, 12.0, 0.2);
+    EXPECT_NEAR (render::fingerprintOf (tone (440.0, 0.5f), sampleRate).pitchSpread, 0.0, 0.05);
+
+    // Five short bursts a second for two seconds, and a steady tone that strikes once.
+    juce::AudioBuffer<float> bursts (2, (int) (2.0 * sampleRate));
+    bursts.clear();
+    juce::Random random (5);
+    for (int burst = 0; burst < 10; ++burst)
+        for (int i = 0; i < (int) (0.03 * sampleRate); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                bursts.setSample (ch, (int) ((0.05 + 0.2 * burst) * sampleRate) + i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    EXPECT_NEAR (render::fingerprintOf (bursts, sampleRate).onsetsPerSecond, 5.0, 0.01);
+    EXPECT_LE (render::fingerprintOf (tone (440.0, 0.5f), sampleRate).onsetsPerSecond, 1.0);
 }
 
 TEST (FactoryFingerprints, theFileReadsBackWhatWasWritten)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "plugin/PluginProcessor.h"
 #include "presets/JsonText.h"
@@ -15,8 +16,17 @@ namespace render
 {
 namespace
 {
-    constexpr double fingerprintSampleRate = 48000.0;
+    // Every measure runs at this rate, on what can be heard.
+    constexpr double referenceRate = 48000.0;
+    constexpr double audibleTopHz = 20000.0;
+    constexpr int audibleFilterOrder = 16;
     constexpr int fingerprintBlockSize = 512;
+    constexpr double envelopeWindowSeconds = 0.05;
+    // Onsets: the level of 20 ms windows rising through the middle of its range (between the
+    // quieter and the louder tenth of the sounding windows), after falling clearly below it.
+    constexpr double onsetWindowSeconds = 0.02;
+    constexpr double onsetHysteresisShare = 0.25; // of the range, at least...
+    constexpr double onsetHysteresisDb = 3.0;     // ...this many dB
     constexpr int fftOrder = 12;
     constexpr int fftSize = 1 << fftOrder;
     constexpr int pitchWindow = 2048;
@@ -51,6 +61,57 @@ namespace
         return toDb (sum / std::max (1.0, (double) audio.getNumChannels() * audio.getNumSamples()));
     }
 
+    std::vector<double> windowLevelsDb (const std::vector<float>& mid, int window)
+    {
+        std::vector<double> levels;
+        for (size_t start = 0; start + (size_t) window <= mid.size(); start += (size_t) window)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < window; ++i)
+                sum += (double) mid[start + (size_t) i] * mid[start + (size_t) i];
+            levels.push_back (toDb (sum / window));
+        }
+        return levels;
+    }
+
+    // Sudden rises of the level above the sounding floor, per second.
+    double onsetsPerSecondOf (const std::vector<float>& mid, double sampleRate)
+    {
+        const auto levels = windowLevelsDb (mid, (int) (onsetWindowSeconds * sampleRate));
+        if (levels.empty())
+            return 0.0;
+
+        const double floor = *std::max_element (levels.begin(), levels.end()) + soundingBelowLoudestDb;
+        std::vector<double> sounding;
+        for (double level : levels)
+            if (level > floor)
+                sounding.push_back (level);
+        std::sort (sounding.begin(), sounding.end());
+        const double quiet = std::max (floor, sounding[(size_t) std::lround (0.1 * (double) (sounding.size() - 1))]);
+        const double loud = sounding[(size_t) std::lround (0.9 * (double) (sounding.size() - 1))];
+        const double middle = 0.5 * (quiet + loud);
+        const double margin = 0.5 * std::max (onsetHysteresisDb, onsetHysteresisShare * (loud - quiet));
+
+        // Before the start there is silence.
+        int onsets = 0;
+        bool below = true;
+        for (double level : levels)
+        {
+            if (below && level > middle + margin)
+            {
+                ++onsets;
+                below = false;
+            }
+            else if (level < middle - margin)
+            {
+                below = true;
+            }
+        }
+        return onsets / ((double) mid.size() / sampleRate);
+
+
+    }
+
     std::array<double, SoundFingerprint::numBands> bandsOf (const std::vector<float>& mid, double sampleRate)
     {
         juce::dsp::FFT fft (fftOrder);
@@ -68,6 +129,8 @@ namespace
             for (int bin = 1; bin < fftSize / 2; ++bin)
             {
                 const double hz = bin * sampleRate / fftSize;
+                if (hz > audibleTopHz)
+                    break;
                 const auto& edges = bandEdgesHz();
                 const auto band = (size_t) (std::upper_bound (edges.begin(), edges.end(), hz) - edges.begin());
                 energy[band] += (double) frame[(size_t) bin] * frame[(size_t) bin];
@@ -93,16 +156,36 @@ namespace
         const int maxLag = std::min (pitchWindow / 2, (int) (sampleRate / lowestPitchHz));
         std::vector<float> nsdf ((size_t) maxLag + 1, 0.0f);
 
+        // The window's autocorrelation r by the FFT (zero-padded to twice its length, so no lag
+        // wraps round), and the energy m of the two overlapping parts from running sums.
+        constexpr int order = 12;
+        static_assert ((1 << order) >= 2 * pitchWindow);
+        juce::dsp::FFT fft (order);
+        std::vector<float> spectrum (2 << order, 0.0f);
+        std::copy_n (x, pitchWindow, spectrum.begin());
+        fft.performRealOnlyForwardTransform (spectrum.data(), true);
+        for (size_t bin = 0; bin < spectrum.size(); bin += 2)
+        {
+            spectrum[bin] = spectrum[bin] * spectrum[bin] + spectrum[bin + 1] * spectrum[bin + 1];
+            spectrum[bin + 1] = 0.0f;
+        }
+        fft.performRealOnlyInverseTransform (spectrum.data());
+
+        std::vector<double> energyBefore ((size_t) pitchWindow + 1, 0.0);
+        for (int j = 0; j < pitchWindow; ++j)
+            energyBefore[(size_t) j + 1] = energyBefore[(size_t) j] + (double) x[j] * x[j];
+        const double total = energyBefore[(size_t) pitchWindow];
+        if (! (total > 0.0) || ! (spectrum[0] > 0.0f))
+            return { 0.0, 0.0f };
+        const double scale = total / spectrum[0]; // r(0) is the window's energy
+
         for (int lag = minLag; lag <= maxLag; ++lag)
         {
-            double r = 0.0, m = 0.0;
-            for (int j = 0; j + lag < pitchWindow; ++j)
-            {
-                r += (double) x[j] * x[j + lag];
-                m += (double) x[j] * x[j] + (double) x[j + lag] * x[j + lag];
-            }
+            const double r = spectrum[(size_t) lag] * scale;
+            const double m = energyBefore[(size_t) (pitchWindow - lag)] + (total - energyBefore[(size_t) lag]);
             nsdf[(size_t) lag] = m > 0.0 ? (float) (2.0 * r / m) : 0.0f;
         }
+
 
         // Peaks of the positive lobes after the first fall below zero.
         std::vector<int> peaks;
@@ -160,6 +243,7 @@ namespace
         const double soundingFloor = *std::max_element (levels.begin(), levels.end()) + soundingBelowLoudestDb;
         std::vector<double> notes;
         int sounding = 0;
+        result.pitchTrack.assign (levels.size(), 0.0);
 
         for (size_t w = 0; w < levels.size(); ++w)
         {
@@ -169,18 +253,79 @@ namespace
 
             const auto [hz, clarity] = windowPitch (mid.data() + w * hop, sampleRate);
             if (clarity >= clarityThreshold && hz > 0.0)
+            {
                 notes.push_back (69.0 + 12.0 * std::log2 (hz / 440.0));
+                result.pitchTrack[w] = notes.back();
+            }
         }
 
         result.pitchedShare = sounding > 0 ? (double) notes.size() / sounding : 0.0;
         if (notes.empty())
             return;
 
-        std::nth_element (notes.begin(), notes.begin() + (std::ptrdiff_t) (notes.size() / 2), notes.end());
-        result.pitch = notes[notes.size() / 2];
+        std::sort (notes.begin(), notes.end());
+        const auto quantile = [&notes] (double q) { return notes[(size_t) std::lround (q * (double) (notes.size() - 1))]; };
+        result.pitch = quantile (0.5);
+        result.pitchSpread = quantile (0.75) - quantile (0.25);
+    }
+
+
+    // How far the pitch moves about the notes it plays (vibrato, drift, sweeps): the median
+    // distance of each pitched window from the median of the pitched windows around it, folded
+    // into half an octave (a pitch taken an octave off is a fault of the measuring, not a
+    // movement); only the windows where `use` holds take part.
+    double movementDepth (const std::vector<double>& track, const std::vector<bool>& use)
+    {
+        constexpr int around = 4;
+        std::vector<double> distances;
+        for (size_t w = 0; w < track.size(); ++w)
+        {
+            if (! use[w])
+                continue;
+            std::vector<double> near;
+            for (size_t v = w > around ? w - around : 0; v < std::min (track.size(), w + around + 1); ++v)
+                if (use[v])
+                    near.push_back (track[v]);
+            std::nth_element (near.begin(), near.begin() + (std::ptrdiff_t) (near.size() / 2), near.end());
+            const double distance = std::fmod (std::abs (track[w] - near[near.size() / 2]), 12.0);
+            distances.push_back (std::min (distance, 12.0 - distance));
+
+        }
+        if (distances.empty())
+            return 0.0;
+        std::nth_element (distances.begin(), distances.begin() + (std::ptrdiff_t) (distances.size() / 2), distances.end());
+        return distances[distances.size() / 2];
+    }
+
+    // The pitch tracks compared window by window, where both have a clear pitch: the same notes
+    // (their median distance) moving as far.
+    void compareTracks (const SoundFingerprint& expected, const SoundFingerprint& actual, const FingerprintTolerances& t,
+                        const std::function<void (const juce::String&, double, double, double)>& differ)
+    {
+        const auto windows = std::min (expected.pitchTrack.size(), actual.pitchTrack.size());
+        std::vector<bool> both (windows);
+        std::vector<double> apart;
+        for (size_t w = 0; w < windows; ++w)
+        {
+            both[w] = expected.pitchTrack[w] > 0.0 && actual.pitchTrack[w] > 0.0;
+            if (both[w])
+                apart.push_back (std::abs (expected.pitchTrack[w] - actual.pitchTrack[w]));
+        }
+
+        constexpr size_t fewestWindows = 8;
+        if (apart.size() < fewestWindows)
+            return;
+
+        std::nth_element (apart.begin(), apart.begin() + (std::ptrdiff_t) (apart.size() / 2), apart.end());
+        differ ("pitch track (median semitones apart)", 0.0, apart[apart.size() / 2], t.pitchSemitones);
+
+        const double depth = movementDepth (expected.pitchTrack, both);
+        differ ("pitch movement depth (semitones)", depth, movementDepth (actual.pitchTrack, both),
+                std::max (t.pitchSpreadSemitones, t.pitchSpreadShare * depth));
     }
 
     juce::var arrayOf (const std::array<double, SoundFingerprint::numBands>& values)
+
     {
         juce::Array<juce::var> list;
         for (double v : values)
@@ -195,13 +340,49 @@ const std::array<double, SoundFingerprint::numBands - 1>& bandEdgesHz()
     return edges;
 }
 
+juce::AudioBuffer<float> audibleAtReferenceRate (const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    // A steep low pass at the top of hearing first, so nothing above it folds down when the rate
+    // comes down.
+    juce::AudioBuffer<float> audible (audio);
+    const auto stages = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod (audibleTopHz, sampleRate, audibleFilterOrder);
+    for (int ch = 0; ch < audible.getNumChannels(); ++ch)
+    {
+        for (const auto& coefficients : stages)
+        {
+            juce::dsp::IIR::Filter<float> stage (coefficients);
+            auto* samples = audible.getWritePointer (ch);
+            for (int i = 0; i < audible.getNumSamples(); ++i)
+                samples[i] = stage.processSample (samples[i]);
+        }
+    }
+
+    if (sampleRate == referenceRate)
+        return audible;
+
+    const double speed = sampleRate / referenceRate;
+    const int length = (int) std::floor (audible.getNumSamples() / speed);
+    juce::AudioBuffer<float> resampled (audible.getNumChannels(), std::max (0, length));
+    for (int ch = 0; ch < audible.getNumChannels(); ++ch)
+    {
+        juce::WindowedSincInterpolator interpolator;
+        interpolator.process (speed, audible.getReadPointer (ch), resampled.getWritePointer (ch), resampled.getNumSamples(),
+                              audible.getNumSamples(), 0);
+    }
+    return resampled;
+}
+
 SoundFingerprint fingerprintOf (const juce::AudioBuffer<float>& audio, double sampleRate)
 {
+    const auto audible = audibleAtReferenceRate (audio, sampleRate);
+    const auto mid = midOf (audible);
+
     SoundFingerprint result;
-    const auto mid = midOf (audio);
-    result.loudnessDb = loudnessOf (audio);
-    result.bandsDb = bandsOf (mid, sampleRate);
-    measurePitch (mid, sampleRate, result);
+    result.loudnessDb = loudnessOf (audible);
+    result.bandsDb = bandsOf (mid, referenceRate);
+    measurePitch (mid, referenceRate, result);
+    result.onsetsPerSecond = onsetsPerSecondOf (mid, referenceRate);
+    result.envelopeDb = windowLevelsDb (mid, (int) (envelopeWindowSeconds * referenceRate));
     return result;
 }
 
@@ -224,23 +405,58 @@ juce::StringArray differences (const SoundFingerprint& expected, const SoundFing
 
     differ ("pitched share", expected.pitchedShare, actual.pitchedShare, t.pitchedShare);
 
-    if (expected.pitchedShare >= t.pitchedShareForPitch && actual.pitchedShare >= t.pitchedShareForPitch)
+    // Two renders at hand compare their pitch tracks; a kept fingerprint, its summary.
+    const bool pitched = expected.pitchedShare >= t.pitchedShareForPitch && actual.pitchedShare >= t.pitchedShareForPitch;
+    const bool tracks = ! expected.pitchTrack.empty() && ! actual.pitchTrack.empty();
+    if (pitched && tracks)
+    {
+        compareTracks (expected, actual, t, differ);
+    }
+    else if (pitched)
+    {
         differ ("pitch (MIDI note)", expected.pitch, actual.pitch, t.pitchSemitones);
+        differ ("pitch spread (semitones)", expected.pitchSpread, actual.pitchSpread,
+                std::max (t.pitchSpreadSemitones, t.pitchSpreadShare * expected.pitchSpread));
+    }
+
+
+    if (t.compareOnsets)
+        differ ("onsets per second", expected.onsetsPerSecond, actual.onsetsPerSecond,
+                std::max (t.onsetShare * expected.onsetsPerSecond, t.onsetsPerSecond));
+
+
+
+    // The loudness over time, window by window where the sound is heard; only where both have it
+    // (the file keeps no envelope).
+    const auto windows = std::min (expected.envelopeDb.size(), actual.envelopeDb.size());
+    if (windows > 0)
+    {
+        const double floor = *std::max_element (expected.envelopeDb.begin(), expected.envelopeDb.end()) + t.envelopeFloorDb;
+        std::vector<double> apart;
+        for (size_t w = 0; w < windows; ++w)
+            if (expected.envelopeDb[w] > floor)
+                apart.push_back (std::abs (actual.envelopeDb[w] - expected.envelopeDb[w]));
+        if (! apart.empty())
+        {
+            std::nth_element (apart.begin(), apart.begin() + (std::ptrdiff_t) (apart.size() / 2), apart.end());
+            differ ("level over time (median dB apart)", 0.0, apart[apart.size() / 2], t.envelopeDb);
+        }
+    }
 
     return found;
 }
 
-SoundFingerprint fingerprintFactoryPreset (int programNumber)
+SoundFingerprint fingerprintFactoryPreset (int programNumber, double sampleRate)
 {
     ZorvaneAudioProcessor processor;
     processor.getPresetManager().loadPreset (programNumber);
 
     const auto* phrase = phrases::forFactoryPreset (programNumber);
     jassert (phrase != nullptr);
-    const auto schedule = schedulePhrase (*phrase, fingerprintSampleRate);
+    const auto schedule = schedulePhrase (*phrase, sampleRate);
 
     RenderSettings settings;
-    settings.sampleRate = fingerprintSampleRate;
+    settings.sampleRate = sampleRate;
     settings.blockSize = fingerprintBlockSize;
 
     juce::AudioBuffer<float> audio (settings.numChannels, (int) renderLength (schedule, settings));
@@ -252,7 +468,7 @@ SoundFingerprint fingerprintFactoryPreset (int programNumber)
         return true;
     });
 
-    return fingerprintOf (audio, fingerprintSampleRate);
+    return fingerprintOf (audio, sampleRate);
 }
 
 std::vector<FactoryFingerprint> fingerprintFactoryLibrary()
@@ -282,6 +498,8 @@ juce::String fingerprintFileText (const std::vector<FactoryFingerprint>& fingerp
         object->setProperty ("bandsDb", arrayOf (entry.fingerprint.bandsDb));
         object->setProperty ("pitchedShare", entry.fingerprint.pitchedShare);
         object->setProperty ("pitch", entry.fingerprint.pitch);
+        object->setProperty ("pitchSpread", entry.fingerprint.pitchSpread);
+        object->setProperty ("onsetsPerSecond", entry.fingerprint.onsetsPerSecond);
         entries.add (juce::var (object));
     }
 
@@ -312,6 +530,9 @@ juce::Result readFingerprintFile (const juce::File& file, std::vector<FactoryFin
         f.fingerprint.loudnessDb = entry["loudnessDb"];
         f.fingerprint.pitchedShare = entry["pitchedShare"];
         f.fingerprint.pitch = entry["pitch"];
+        f.fingerprint.pitchSpread = entry["pitchSpread"];
+        f.fingerprint.onsetsPerSecond = entry["onsetsPerSecond"];
+
 
         const auto* bands = entry["bandsDb"].getArray();
         if (bands == nullptr || bands->size() != SoundFingerprint::numBands)

@@ -32,12 +32,6 @@ namespace
     constexpr float geigerGain = 1.2f;
     constexpr float radarGain = 0.6f;
 
-    // A due event's countdown moves on by the events to the next one, drawn from the generator.
-    // Adding to what is left keeps the events' times exact even when one is due within a sample.
-    float afterEvent (float eventsLeft, bool due, std::uint32_t& generator) noexcept
-    {
-        return due ? eventsLeft + dsp::eventsUntilNext (generator) : eventsLeft;
-    }
 
     // Whole samples between radar pings. A rate of zero or below (or not a number) means as
 
@@ -56,6 +50,10 @@ void AtmosphereSource::seed (std::uint32_t noiseSeed, std::uint32_t eventSeed) n
 {
     generator = noiseSeed;
     eventGenerator = eventSeed;
+    // Streams of their own for the switches, crackles and clicks, apart from the gusts'.
+    switchClock.seed (eventSeed ^ 0x5EA5u);
+    crackleClock.seed (eventSeed ^ 0xC4AC0000u);
+    clickClock.seed (eventSeed ^ 0x00C11C00u);
     gustCutoff = gustCutoffTarget = 0.0f;
     windLevel = windLevelTarget = 0.0f;
     radarPhase = 0.0f;
@@ -74,9 +72,9 @@ void AtmosphereSource::start() noexcept
     staticSwitch = 0.0f;
     crackleLevel = 0.0f;
     geigerLevel = 0.0f;
-    untilSwitch = dsp::eventsUntilNext (eventGenerator);
-    untilCrackle = dsp::eventsUntilNext (eventGenerator);
-    untilClick = dsp::eventsUntilNext (eventGenerator);
+    untilSwitch = switchClock.start();
+    untilCrackle = crackleClock.start();
+    untilClick = clickClock.start();
     restart();
 }
 
@@ -130,8 +128,7 @@ AtmosphereSource::ChunkSettings AtmosphereSource::chunkSettings (const SourceInp
     c.radarFactor = radarDecay.get (radarDecaySeconds, sr);
     // A one-pole low pass at staticLowPassHz: its time constant is 1 / (2 pi f).
     c.staticSmoothing = 1.0f - staticDecay.get (1.0f / (dsp::twoPi * staticLowPassHz), sr);
-    c.switchesPerSample = staticSwitchesPerSecond / sr;
-    c.cracklesPerSample = cracklesPerSecond / sr;
+
     c.noiseScale = dsp::whiteNoiseScale (inputs.sampleRate);
 
     c.samplePeriod = 1.0f / sr;
@@ -158,18 +155,18 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
     const auto& params = *inputs.params;
     const float sr = static_cast<float> (inputs.sampleRate);
     const ChunkSettings c = sources[0]->chunkSettings (inputs);
-    Floats clicksPerSample {}, windScales {}, phase1 {}, phase2 {}, phase3 {};
+    Floats windScales {}, phase1 {}, phase2 {}, phase3 {};
     Floats droneIc1 {}, droneIc2 {}, windIc1 {}, windIc2 {};
     Floats low {}, switched {}, crackle {}, click {}, radarAt {}, ping {}, echo {};
     // Lanes without a voice never come due for an event.
-    const Floats never = Floats {} + std::numeric_limits<float>::max();
-    Floats untilSwitch = never, untilCrackle = never, untilClick = never;
+    const Ints never = Ints {} + std::numeric_limits<std::int32_t>::max();
+    Ints untilSwitch = never, untilCrackle = never, untilClick = never;
     Ints untilPing {}, untilEcho {};
-    Uints noise {}, events {};
+    Uints noise {};
     const auto state = [&] (auto move)
     {
         move (noise, &AtmosphereSource::generator);
-        move (events, &AtmosphereSource::eventGenerator);
+
         move (untilSwitch, &AtmosphereSource::untilSwitch);
         move (untilCrackle, &AtmosphereSource::untilCrackle);
         move (untilClick, &AtmosphereSource::untilClick);
@@ -203,8 +200,12 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         droneCutoffs[v] = cutoffs.drone;
         windCutoffs[v] = cutoffs.wind;
 
-        clicksPerSample[v] = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
-                                         inputs.settings->geigerFollowsVelocity, velocities[v]) / sr;
+        // The events' clocks at this chunk's rates.
+        const float clicksPerSecond = geigerRate (params[SmoothedParam::atmoGeigerRate], inputs.sweep,
+                                                  inputs.settings->geigerFollowsVelocity, velocities[v]);
+        source.untilSwitch = source.switchClock.rescale (source.untilSwitch, staticSwitchesPerSecond, sr);
+        source.untilCrackle = source.crackleClock.rescale (source.untilCrackle, cracklesPerSecond, sr);
+        source.untilClick = source.clickClock.rescale (source.untilClick, clicksPerSecond, sr);
         // The band output at unity gain, then the gust, of noise as loud per hertz at every rate.
         windScales[v] = windFilterK * source.windLevel * c.noiseScale;
     }
@@ -242,22 +243,25 @@ DSP_HOT_LOOP void AtmosphereSource::renderBank (AtmosphereSource* const* sources
         low += (w - low) * c.staticSmoothing;
 
         // The static's switches, the crackles and the clicks, each when its countdown runs out.
-        untilSwitch -= c.switchesPerSample;
-        untilCrackle -= c.cracklesPerSample;
-        untilClick -= clicksPerSample;
-        const Ints switching = untilSwitch <= 0.0f, crackling = untilCrackle <= 0.0f, clicking = untilClick <= 0.0f;
+        untilSwitch -= 1;
+        untilCrackle -= 1;
+        untilClick -= 1;
+        const Ints switching = untilSwitch <= 0, crackling = untilCrackle <= 0, clicking = untilClick <= 0;
         if (anyLane (switching | crackling | clicking))
         {
             for (int v = 0; v < count; ++v)
             {
-                std::uint32_t generator = events[v];
-                untilSwitch[v] = afterEvent (untilSwitch[v], switching[v] != 0, generator);
-                untilCrackle[v] = afterEvent (untilCrackle[v], crackling[v] != 0, generator);
-                untilClick[v] = afterEvent (untilClick[v], clicking[v] != 0, generator);
-
-                events[v] = generator;
+                auto& source = *sources[v];
+                if (switching[v] != 0)
+                    untilSwitch[v] = source.switchClock.next (untilSwitch[v]);
+                if (crackling[v] != 0)
+                    untilCrackle[v] = source.crackleClock.next (untilCrackle[v]);
+                if (clicking[v] != 0)
+                    untilClick[v] = source.clickClock.next (untilClick[v]);
             }
+
         }
+
 
         switched = switching ? one - switched : switched;
         crackle = crackling ? one : crackle;

@@ -13,7 +13,7 @@ struct AtmosphereSource
     static constexpr float echoStartLevel = 0.35f; // of the ping's starting level
 
     std::uint32_t generator = 0;      // the wind and the static, two draws per sample
-    std::uint32_t eventGenerator = 0; // the drone's sweep, gusts, switches, crackles and clicks: a draw per event
+    std::uint32_t eventGenerator = 0; // the drone's sweep and the gusts: a draw per event
     float dronePhase1 = 0.0f;
     float dronePhase2 = 0.33f;
     float dronePhase3 = 0.66f;
@@ -29,9 +29,10 @@ struct AtmosphereSource
     float staticSwitch = 0.0f;      // 0 or 1
     float crackleLevel = 0.0f;
     float geigerLevel = 0.0f;
-    // Events still to pass before the next switch of the static, crackle and Geiger click: each
-    // counts down at its rate per second, so they fall at the same times at every sample rate.
-    float untilSwitch = 0.0f, untilCrackle = 0.0f, untilClick = 0.0f;
+    // Samples to the next switch of the static, crackle and Geiger click, and their clocks: each
+    // waits a random time at its rate per second, the same time at every sample rate.
+    std::int32_t untilSwitch = 0, untilCrackle = 0, untilClick = 0;
+    dsp::EventClock switchClock, crackleClock, clickClock;
     std::int32_t radarCountdown = 0; // samples
     std::int32_t echoCountdown = 0;  // samples
     float radarPhase = 0.0f;
@@ -68,8 +69,8 @@ private:
     // What every sample of a chunk reads but the Geiger rate, which follows each voice's velocity.
     struct ChunkSettings
     {
-        float switchesPerSample = 0.0f, cracklesPerSample = 0.0f;
         float noiseScale = 1.0f;
+
 
         std::int32_t radarPeriod = 1, echoDelay = 0;
         float geigerFactor = 0.0f, crackleFactor = 0.0f, radarFactor = 0.0f, staticSmoothing = 0.0f;
