@@ -59,7 +59,17 @@ namespace fx
         forEach (*this, [] (StereoFilter& f) { f.reset(); });
     }
 
+    bool AmRadio::isQuiet() const noexcept
+    {
+        if (! isRunning())
+            return true;
+        return ! onSwitch.isFading() && ! lowCut.isRamping() && ! highCut.isRamping() && ! honk.isRamping() && ! mix.isRamping()
+            && tunedLowCut == lowCut.getCurrent() && tunedHighCut == highCut.getCurrent() && filters.isSilent();
+
+    }
+
     bool AmRadio::Filters::isSilent() const noexcept
+
     {
         bool silent = true;
         forEach (*this, [&silent] (const StereoFilter& f) { silent = silent && f.isSilent(); });

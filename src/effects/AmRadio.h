@@ -20,6 +20,9 @@ namespace fx
         // The filters are tuned at the control grid's ticks; the next is samplesToTick away.
         void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Nothing but silence held and no setting moving (true when switched off, too).
+        bool isQuiet() const noexcept;
+
         // Silence at once, without allocating: every memory cleared, every stream restarted and
         // every ramp ended at its target.
         void reset() noexcept;

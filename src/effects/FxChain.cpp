@@ -86,11 +86,38 @@ void FxChain::processSubBlock (fx::StereoBlock block, const FxSettings& settings
     runDevice (wowFlutter, settings, block, samplesToTick);
     runDevice (filmAging, settings, block, samplesToTick);
 
-    // The grid moves on with the samples.
-    samplesToTick = (samplesToTick - block.numSamples) % fx::controlPeriod;
+    moveGrid (block.numSamples);
+}
+
+// The grid moves on with the samples.
+void FxChain::moveGrid (int numSamples) noexcept
+{
+    samplesToTick = (samplesToTick - numSamples) % fx::controlPeriod;
     if (samplesToTick < 0)
         samplesToTick += fx::controlPeriod;
 }
+
+bool FxChain::isQuiet() const noexcept
+{
+    if (internalBlockSize <= 0)
+        return true;
+    // The cheapest looks first; the springs scan their delay lines.
+    return ! filmAging.isRunning() && saturation.isQuiet() && amRadio.isQuiet() && wowFlutter.isQuiet()
+        && tapeEcho.isQuiet() && springReverb.isQuiet();
+}
+
+void FxChain::skipSilence (int numSamples) noexcept
+{
+    if (internalBlockSize <= 0)
+        return;
+    // Only the echo and the wow move on their own; a device switched off holds nothing.
+    if (tapeEcho.isRunning())
+        tapeEcho.skipSilence (numSamples);
+    if (wowFlutter.isRunning())
+        wowFlutter.skipSilence (numSamples);
+    moveGrid (numSamples);
+}
+
 
 
 void FxChain::process (juce::AudioBuffer<float>& buffer, const FxSettings& settings)

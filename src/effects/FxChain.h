@@ -29,11 +29,20 @@ public:
     // Processes the buffer in place on the audio thread.
     void process (juce::AudioBuffer<float>& buffer, const FxSettings& settings);
 
+    // True when silence in would give only silence out (below the quiet floor) for as long as the
+    // settings hold: every device's memory quiet and no ramp under way. Film aging on is never
+    // quiet: its hiss, hum and crackle sound on silence.
+    bool isQuiet() const noexcept;
+    // While quiet: what processing numSamples of silence would do to the chain, without the work.
+    void skipSilence (int numSamples) noexcept;
+
     // The saturation oversampler's latency, which the whole chain carries.
     int getLatencySamples() const noexcept { return latencySamples; }
 
 private:
     void processSubBlock (fx::StereoBlock block, const FxSettings& settings) noexcept;
+    void moveGrid (int numSamples) noexcept;
+
 
     int latencySamples = 0;
     int internalBlockSize = 0;

@@ -86,6 +86,44 @@ namespace fx
     }
 
     //==============================================================================
+    // Below this a sample is inaudible: -120 dBFS, under the quietest converter's noise. A device
+    // whose memory holds nothing louder makes nothing louder out of silence, so the synth may stop
+    // computing it.
+    inline constexpr float quietFloor = 1.0e-6f;
+
+    // The floor for a memory heard through a gain (a mix, the master level): raised by as much as
+    // the gain lowers what is heard, but never above -80 dBFS, so a gain turned up later (which
+    // wakes the synth) brings back nothing near hearing.
+    inline float floorThrough (float floor, float gain) noexcept
+    {
+        constexpr float highestFloor = 100.0f * quietFloor;
+        return std::min (highestFloor, floor / std::max (gain, 1.0e-2f));
+    }
+
+    inline float loudest (const float* samples, int numSamples) noexcept
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+
+    // How many samples have passed since something louder than the quiet floor went into a
+    // memory: once that covers the memory's length, all of it is quiet.
+    struct QuietAge
+    {
+        int samples = 0;
+
+        void note (float peak, int numSamples, float floor) noexcept
+        {
+            samples = peak > floor ? 0 : std::min (samples + numSamples, 1 << 30);
+        }
+
+        bool covers (int length) const noexcept { return samples >= length; }
+        void forget() noexcept { samples = 0; }
+    };
+
+    //==============================================================================
     // Holds a setting inside the range the device is built for (NaN lands on the lower end), so bad
     // input can never reach a delay index or a division.
     inline float clampSetting (float value, float lowest, float highest) noexcept
@@ -183,7 +221,9 @@ namespace fx
             }
         }
 
+
         // The sample pushed `samplesAgo` pushes back; 1 is the newest.
+
         float ago (int samplesAgo) const noexcept
         {
             return data[(size_t) ((writeIndex - samplesAgo) & mask)];
@@ -199,8 +239,11 @@ namespace fx
 
         int size() const noexcept { return mask + 1; }
 
+        float loudest() const noexcept { return fx::loudest (data.data(), size()); }
+
     private:
         std::vector<float> data;
+
         int mask = 0;
         int writeIndex = 0;
     };
@@ -347,6 +390,8 @@ namespace fx
 
         // Switched on, or still fading out.
         bool isRunning() const noexcept { return fade.getTarget() > 0.5f || fade.isRamping(); }
+        bool isFading() const noexcept { return fade.isRamping(); }
+
 
         float next() noexcept { return fade.next(); }
 

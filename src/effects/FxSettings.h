@@ -38,4 +38,10 @@ struct FxSettings
     float filmHum = 0.2f;
     float filmHiss = 0.3f;
     bool humIs60Hz = true;
+
+    // What is inaudible at the chain's output: the quiet floor raised by as much as the master
+    // level lowers what the chain makes. A device holding less may stop.
+    float silenceFloor = 1.0e-6f;
+
 };
+

@@ -197,7 +197,17 @@ namespace fx
 
     // Silence in every filter memory and in the dry delay: silence in gives exact silence out
     // (both shapes map 0 to 0).
+    bool Saturation::isQuiet() const noexcept
+    {
+        if (! isRunning())
+            return true;
+        return ! onSwitch.isFading() && ! drive.isRamping() && ! tone.isRamping() && ! mix.isRamping()
+            && tunedTone == tone.getCurrent() && holdsOnlySilence();
+
+    }
+
     bool Saturation::holdsOnlySilence() const noexcept
+
     {
         for (int ch = 0; ch < numWorkChannels; ++ch)
             if (toneFilters[(size_t) ch].state != 0.0f || dcBlockers[(size_t) ch].state != 0.0f || ! dryDelays[(size_t) ch].isSilent())

@@ -187,6 +187,8 @@ namespace fx
         tone.setTarget (clampSetting (s.springTone, 0.0f, 1.0f));
         boing.setTarget (clampSetting (s.springBoing, 0.0f, 1.0f));
         mix.setTarget (clampSetting (s.springMix, 0.0f, 1.0f));
+        // The springs are heard through the mix, two to a channel.
+        springFloor = floorThrough (s.silenceFloor, mix.getTarget() * springsOutputGain * springsPerChannel);
     }
 
     void SpringReverb::tuneSprings() noexcept
@@ -294,7 +296,37 @@ namespace fx
         }
     }
 
+    bool SpringReverb::isQuiet() const noexcept
+    {
+        if (! isRunning())
+            return true;
+        if (onSwitch.isFading() || decay.isRamping() || tone.isRamping() || boing.isRamping() || mix.isRamping())
+            return false;
+        if (tunedDecay != decay.getCurrent() || tunedTone != tone.getCurrent() || tunedBoing != boing.getCurrent())
+            return false;
+
+
+        const float floor = springFloor;
+        const auto quiet = [floor] (const PerSpring& values) { return loudest (values.v, numSprings) <= floor; };
+        for (int ch = 0; ch < numWorkChannels; ++ch)
+            if (std::abs (lowPass200[(size_t) ch].state) > floor || std::abs (lowPass5k[(size_t) ch].state) > floor)
+                return false;
+        if (! quiet (toneStates) || ! quiet (highPassStates))
+            return false;
+        for (int stage = 0; stage < numAllPasses; ++stage)
+            if (! quiet (allPasses.states[(size_t) stage]) || ! quiet (allPasses.outputs[(size_t) stage]))
+                return false;
+
+        // Last, the longest look: the springs' delay lines.
+        for (const auto& line : lines)
+            if (line.loudest() > floor)
+
+                return false;
+        return true;
+    }
+
     void SpringReverb::eraseMemory() noexcept
+
     {
         for (int ch = 0; ch < numWorkChannels; ++ch)
         {

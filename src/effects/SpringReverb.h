@@ -19,6 +19,11 @@ namespace fx
         // The springs are tuned at the control grid's ticks; the next is samplesToTick away.
         void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Nothing above the quiet floor in the springs or their filters, and no setting moving:
+        // silence in gives silence out (true when switched off, too). Nothing moves on its own,
+        // so sleeping needs no catching up.
+        bool isQuiet() const noexcept;
+
         // Silence at once, without allocating: every memory cleared, every stream restarted and
         // every ramp ended at its target.
         void reset() noexcept;
@@ -98,5 +103,7 @@ namespace fx
 
 
         bool idle = true;
+        float springFloor = quietFloor; // below this nothing in the springs is heard
+
     };
 }

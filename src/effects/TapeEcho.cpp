@@ -23,6 +23,10 @@ namespace fx
         constexpr double degradeOctaves = 2.6;
         constexpr float degradeDrive = 1.5f;
         constexpr float hissLevelAtReference = 0.002f;
+        // The hiss gate falls by the quiet floor over the time the repeats take to fall as far:
+        // the tape's passes until the feedback has taken 120 dB off.
+        constexpr double floorDecades = 6.0;
+        constexpr double mostPasses = 1000.0;
     }
 
     void TapeEcho::prepare (double newSampleRate)
@@ -41,6 +45,9 @@ namespace fx
         driftHold = static_cast<int> (driftHoldSeconds * sampleRate);
         driftGlide = static_cast<float> (1.0 - dsp::decayAtRate (1.0 - driftGlideAtReference, sampleRate));
         hissLevel = hissLevelAtReference * dsp::whiteNoiseScale (sampleRate);
+        hissGate = 0.0f;
+        gateTime = gateFeedback = -1.0f;
+        writtenAge.forget();
 
         onSwitch.prepare (sampleRate);
         for (auto* smoother : { &time, &feedback, &degrade, &mix })
@@ -62,6 +69,76 @@ namespace fx
         feedback.setTarget (clampSetting (s.echoFeedback, 0.0f, maximumFeedback));
         degrade.setTarget (clampSetting (s.echoDegrade, 0.0f, 1.0f));
         mix.setTarget (clampSetting (s.echoMix, 0.0f, 1.0f));
+        // The tape is heard through the mix, and again in the springs after it: half the floor.
+        tapeFloor = floorThrough (0.5f * s.silenceFloor, mix.getTarget());
+
+        tuneHissGate();
+    }
+
+    void TapeEcho::tuneHissGate() noexcept
+    {
+        if (time.getTarget() == gateTime && feedback.getTarget() == gateFeedback)
+            return;
+
+        gateTime = time.getTarget();
+        gateFeedback = feedback.getTarget();
+        const double fallPerPass = -std::log10 (std::max ((double) gateFeedback, 1.0e-3));
+        const double passes = 1.0 + std::min (mostPasses, floorDecades / fallPerPass);
+        const double fadeSamples = std::max (1.0, passes * rightDelayRatio * samplesFor (gateTime));
+        hissGateRelease = static_cast<float> (std::pow (10.0, -floorDecades / fadeSamples));
+    }
+
+    bool TapeEcho::controlsSettled() const noexcept
+    {
+        return ! onSwitch.isFading() && ! time.isRamping() && ! feedback.isRamping() && ! degrade.isRamping() && ! mix.isRamping();
+    }
+
+    bool TapeEcho::isQuiet() const noexcept
+    {
+        if (! isRunning())
+            return true;
+
+        for (const auto& c : channels)
+            if (std::abs (c.feedbackHighPass.state) > tapeFloor || std::abs (c.degradeLowPass.state) > tapeFloor)
+                return false;
+
+        // The taps reach back no further than the longer channel's delay at its deepest wander.
+        const double deepest = std::max (smoothedDelay, samplesFor (time.getTarget())) * rightDelayRatio
+                             + (modulationSeconds + tapOffsetSeconds) * sampleRate + 4.0;
+        return controlsSettled() && tunedDegrade == degrade.getCurrent() && writtenAge.covers ((int) std::ceil (deepest));
+
+
+    }
+
+    void TapeEcho::skipSilence (int numSamples) noexcept
+    {
+        const auto sr = static_cast<float> (sampleRate);
+        const double targetDelay = samplesFor (time.getCurrent());
+        const float wowIncrement = wowHz / sr;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            smoothedDelay += (targetDelay - smoothedDelay) * delayGlide;
+            dsp::advancePhase (wowPhase, wowIncrement);
+            drift.next (generator, driftHold, driftGlide);
+            for (int ch = 0; ch < numWorkChannels; ++ch)
+                dsp::bipolarNoise (hissGenerator);
+        }
+
+        hissGate *= std::pow (hissGateRelease, (float) numSamples);
+        writtenAge.note (0.0f, numSamples, tapeFloor);
+    }
+
+    // The hiss gate for each sample of a piece: open while anything comes in, fading after.
+    void TapeEcho::nextGates (StereoBlock piece, float* gates) noexcept
+    {
+        for (int i = 0; i < piece.numSamples; ++i)
+        {
+            const bool recording = std::max (std::abs (piece.left[i]), std::abs (piece.right[i])) > quietFloor;
+            hissGate = recording ? 1.0f : hissGate * hissGateRelease;
+            gates[i] = hissGate;
+        }
+        dsp::flushTinyToZero (hissGate);
     }
 
     double TapeEcho::samplesFor (float milliseconds) const noexcept
@@ -82,11 +159,16 @@ namespace fx
         for (int start = 0; start < block.numSamples; start += maxPiece)
         {
             const int n = std::min (maxPiece, block.numSamples - start);
+            float gates[maxPiece];
+            nextGates (slice (block, start, n), gates);
             Controls controls;
-            nextControls (controls, n);
+            nextControls (controls, gates, n);
 
+            float written = 0.0f;
             for (int ch = 0; ch < numWorkChannels; ++ch)
-                runChannel (ch, block.channel (ch) + start, controls, n);
+                written = std::max (written, runChannel (ch, block.channel (ch) + start, controls, n));
+            writtenAge.note (written, n, tapeFloor);
+
         }
     }
 
@@ -112,7 +194,7 @@ namespace fx
     // The per-sample controls of a piece: the smoothers, the gliding delay with its wow and
     // drift, and the hiss draws (left, then right, as they always come). The wow's sines and the
     // delays follow in one vectorised pass.
-    void TapeEcho::nextControls (Controls& c, int numSamples) noexcept
+    void TapeEcho::nextControls (Controls& c, const float* gates, int numSamples) noexcept
     {
         const auto sr = static_cast<float> (sampleRate);
         const float tapOffset = tapOffsetSeconds * sr;
@@ -133,7 +215,7 @@ namespace fx
             drifts[i] = drift.next (generator, driftHold, driftGlide);
 
             for (int ch = 0; ch < numWorkChannels; ++ch)
-                c.hiss[ch][i] = dsp::bipolarNoise (hissGenerator) * degrades[i] * hissLevel;
+                c.hiss[ch][i] = dsp::bipolarNoise (hissGenerator) * degrades[i] * hissLevel * gates[i];
         }
 
         for (int i = 0; i < numSamples; ++i)
@@ -149,12 +231,13 @@ namespace fx
 
     // One channel's repeats for a piece. Its filters work on local copies: stores to the block and
     // to the delay line could alias the members and would keep them out of registers.
-    void TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
+    float TapeEcho::runChannel (int ch, float* x, const Controls& c, int numSamples) noexcept
     {
         auto& channel = channels[(size_t) ch];
         auto& line = channel.line;
         auto highPass = channel.feedbackHighPass;
         auto lowPass = channel.degradeLowPass;
+        float written = 0.0f;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -162,12 +245,16 @@ namespace fx
             const float darkened = lowPass.lowPass (highPass.highPass (tap));
             const float saturated = softClip (darkened * c.drive[i]) * c.inverseDrive[i];
 
-            line.push (x[i] * c.on[i] + c.feedback[i] * (saturated + c.hiss[ch][i]));
+            const float recorded = x[i] * c.on[i] + c.feedback[i] * (saturated + c.hiss[ch][i]);
+            line.push (recorded);
+            written = std::max (written, std::abs (recorded));
             x[i] += tap * c.wet[i];
         }
 
         channel.feedbackHighPass = highPass;
+
         channel.degradeLowPass = lowPass;
+        return written;
     }
 
     void TapeEcho::eraseMemory() noexcept
@@ -181,7 +268,10 @@ namespace fx
         smoothedDelay = samplesFor (time.getTarget());
         idle = true;
         tunedDegrade = -1.0f;
+        hissGate = 0.0f;
+        writtenAge.forget();
     }
+
 
     void TapeEcho::reset() noexcept
     {

@@ -20,6 +20,12 @@ namespace fx
         // The degrade filter is tuned at the control grid's ticks; the next is samplesToTick away.
         void process (StereoBlock block, int samplesToTick) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Nothing above the quiet floor on the tape or in the loop's filters, and nothing moving
+        // but the wander: silence in gives silence out (true when switched off, too).
+        bool isQuiet() const noexcept;
+        // What processing numSamples of silence would do while quiet: the wander, the hiss's
+        // stream and the glides move on, nothing is written.
+        void skipSilence (int numSamples) noexcept;
         // Silence at once, without allocating: every memory cleared, every stream restarted and
         // every ramp ended at its target.
         void reset() noexcept;
@@ -57,6 +63,14 @@ namespace fx
         int driftHold = 0;
         float driftGlide = 0.0f;
         float hissLevel = 0.0f;
+        // The hiss goes onto the tape while something is recorded, and fades with the repeats
+        // once nothing is: the loop falls silent with its echoes instead of hissing for ever.
+        float hissGate = 0.0f;
+        float hissGateRelease = 0.0f; // per sample
+        float gateTime = -1.0f, gateFeedback = -1.0f; // the settings the release was worked out for
+        QuietAge writtenAge;
+        float tapeFloor = quietFloor; // below this nothing on the tape is heard
+
         std::uint32_t generator = seed;
         std::uint32_t hissGenerator = hissSeed;
         // The degrade the feedback's low pass is tuned to (none while the echo sleeps).
@@ -70,8 +84,13 @@ namespace fx
             float delay[numWorkChannels][maxPiece], hiss[numWorkChannels][maxPiece];
         };
 
-        DSP_INSIDE_HOT_LOOP void nextControls (Controls& controls, int numSamples) noexcept;
-        DSP_INSIDE_HOT_LOOP void runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
+        DSP_INSIDE_HOT_LOOP void nextControls (Controls& controls, const float* gates, int numSamples) noexcept;
+        // Returns the loudest sample written to the tape.
+        DSP_INSIDE_HOT_LOOP float runChannel (int channel, float* samples, const Controls& controls, int numSamples) noexcept;
+        DSP_INSIDE_HOT_LOOP void nextGates (StereoBlock piece, float* gates) noexcept;
+        void tuneHissGate() noexcept;
+        bool controlsSettled() const noexcept;
+
         bool idle = true;
     };
 }

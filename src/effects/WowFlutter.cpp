@@ -42,6 +42,7 @@ namespace fx
         wowPhase = flutterPhase = 0.0f;
         drift.reset();
         generator = seed;
+        recordedAge.forget();
     }
 
     void WowFlutter::reset() noexcept
@@ -54,11 +55,35 @@ namespace fx
         wowPhase = flutterPhase = 0.0f;
         drift.reset();
         generator = seed;
+        recordedAge.forget();
+    }
+
+    bool WowFlutter::isQuiet() const noexcept
+    {
+        if (! isRunning())
+            return true;
+        return ! onSwitch.isFading() && ! amount.isRamping() && ! speed.isRamping() && recordedAge.covers (lines[0].size());
+    }
+
+    void WowFlutter::skipSilence (int numSamples) noexcept
+    {
+        const auto motion = motionFor (amount.getCurrent(), speed.getCurrent());
+        for (int i = 0; i < numSamples; ++i)
+        {
+            dsp::advancePhase (wowPhase, motion.wowIncrement);
+            dsp::advancePhase (flutterPhase, motion.flutterIncrement);
+            drift.next (generator, motion.driftHold, motion.driftGlide);
+        }
+        // The delay keeps what it holds: all of it below the floor, it is never heard.
+        recordedAge.note (0.0f, numSamples, silenceFloor);
+
     }
 
     void WowFlutter::setTargets (const FxSettings& s) noexcept
     {
         onSwitch.set (s.wowOn);
+        silenceFloor = s.silenceFloor;
+
         amount.setTarget (clampSetting (s.wowAmount, 0.0f, 1.0f));
         speed.setTarget (clampSetting (s.wowSpeed, speedRange[0], speedRange[1]));
     }
@@ -110,6 +135,9 @@ namespace fx
 
     DSP_HOT_LOOP void WowFlutter::process (StereoBlock block) noexcept
     {
+        recordedAge.note (std::max (loudest (block.left, block.numSamples), loudest (block.right, block.numSamples)), block.numSamples, silenceFloor);
+
+
         for (int start = 0; start < block.numSamples; start += maxPiece)
         {
             const int n = std::min (maxPiece, block.numSamples - start);

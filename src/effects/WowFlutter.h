@@ -18,6 +18,10 @@ namespace fx
         bool isRunning() const noexcept { return onSwitch.isRunning(); }
         void process (StereoBlock block) noexcept;
         void processIdle (StereoBlock block) noexcept;
+        // Only quiet audio in the delay and nothing moving but the wander (true when off, too).
+        bool isQuiet() const noexcept;
+        // What processing numSamples of silence would do while quiet: the wander moves on.
+        void skipSilence (int numSamples) noexcept;
         // Silence at once, without allocating: every memory cleared, every stream restarted and
         // every ramp ended at its target.
         void reset() noexcept;
@@ -53,5 +57,9 @@ namespace fx
         float flutterPhase = 0.0f;
         RandomDrift drift;
         std::uint32_t generator = seed;
+        QuietAge recordedAge;
+        float silenceFloor = quietFloor;
+
+
     };
 }

@@ -81,7 +81,9 @@ void VozavivSynth::prepare (double newSampleRate)
     modWheel.reset();
     pressure.reset();
     samplesToTick = 0;
+    controlsMoving = true;
     activeVoiceCount.store (0);
+
 }
 
 void VozavivSynth::reset() noexcept
@@ -500,13 +502,38 @@ int VozavivSynth::countActiveVoices() const noexcept
 
 void VozavivSynth::smoothControls() noexcept
 {
+    bool moved = false;
     for (size_t i = 0; i < smoothed.size(); ++i)
+    {
+        const float before = smoothed[i];
         smoothed[i] += (targets[i] - smoothed[i]) * parameterCoefficient;
+        moved = moved || smoothed[i] != before;
+    }
 
-    pitchBend.step();
-    modWheel.step();
-    pressure.step();
+    // Each controller steps whatever the others did.
+    const bool bent = pitchBend.step();
+    const bool wheeled = modWheel.step();
+    const bool pressed = pressure.step();
+    controlsMoving = moved || bent || wheeled || pressed;
 }
+
+bool VozavivSynth::isAtRest() const noexcept
+{
+    return ! controlsMoving && countActiveVoices() == 0;
+}
+
+void VozavivSynth::skipSilence (int numSamples) noexcept
+{
+    // At rest a tick changes nothing, so only where the next one falls moves on.
+    if (numSamples <= samplesToTick)
+    {
+        samplesToTick -= numSamples;
+        return;
+    }
+    const int afterTick = (numSamples - samplesToTick) % chunkSize;
+    samplesToTick = afterTick == 0 ? 0 : chunkSize - afterTick;
+}
+
 
 VoiceModulation VozavivSynth::currentModulation() const noexcept
 {

@@ -45,6 +45,13 @@ public:
     void allNotesOff (bool immediate);
     void setSustain (bool down);
 
+    // No voice sounds and the controls have come to rest (their last smoothing step changed
+    // nothing): until a note or a new setting, every sample would be silent.
+    bool isAtRest() const noexcept;
+    // While at rest: what rendering numSamples of silence would do, which is only to move the
+    // control grid on.
+    void skipSilence (int numSamples) noexcept;
+
     // Voices that are active and not being stolen.
     int countVoicesInUse() const noexcept;
     // Voices whose active flag is set, stolen ones included.
@@ -67,7 +74,13 @@ private:
         float current = 0.0f;
         float coefficient = 1.0f;
 
-        void step() noexcept { current += (target - current) * coefficient; }
+        // True when the step moved the value.
+        bool step() noexcept
+        {
+            const float before = current;
+            current += (target - current) * coefficient;
+            return current != before;
+        }
         void reset() noexcept { target = current = 0.0f; }
     };
 
@@ -120,6 +133,8 @@ private:
     // controllers' contribution worked out at the last tick.
     int samplesToTick = 0;
     VoiceModulation modulation;
+    bool controlsMoving = true;
+
 
 
     std::array<std::int32_t, monoStackSize> monoStack {};

@@ -17,6 +17,8 @@ namespace
     constexpr double masterRampSeconds = 0.05;
     constexpr double bypassFadeSeconds = 0.02;
 
+
+
     // The framework's XML block: "VC2!", the text length, the text.
     constexpr juce::uint32 xmlBlockMagic = 0x21324356;
     constexpr int xmlBlockHeaderSize = 8;
@@ -62,6 +64,13 @@ namespace
 
     bool isOn (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed) >= 0.5f; }
     float valueOf (const std::atomic<float>* p) noexcept { return p->load (std::memory_order_relaxed); }
+
+    // A message for the voices: up to three bytes, not a system message.
+    bool isChannelMessage (const juce::MidiMessageMetadata& metadata) noexcept
+    {
+        return metadata.numBytes > 0 && metadata.numBytes <= 3 && metadata.data[0] < 0xf0;
+    }
+
 
     int roundedClamped (const std::atomic<float>* p, int low, int high) noexcept
     {
@@ -115,6 +124,11 @@ void ZorvaneAudioProcessor::cacheParameterPointers()
 
     for (const auto& entry : smoothedParamMap)
         cachedParams.smoothed[(size_t) entry.index] = lookUp (entry.parameterID);
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            allParameterValues.push_back (lookUp (withId->getParameterID().toRawUTF8()));
+    valuesAtSleep.resize (allParameterValues.size());
 
     auto& c = cachedParams;
     c.masterLevel = lookUp ("masterLevel");
@@ -186,6 +200,7 @@ bool ZorvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 //==============================================================================
 void ZorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    asleep = false;
     synth.prepare (sampleRate);
     fxChain.prepare (sampleRate, maximumBlockSize);
 
@@ -205,6 +220,7 @@ void ZorvaneAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void ZorvaneAudioProcessor::reset()
 {
+    asleep = false;
     // The parameters as they are now, where every ramp ends.
     pushParametersToEngine();
     synth.reset();
@@ -264,6 +280,13 @@ void ZorvaneAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::Midi
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
+    if (asleep && mayStayAsleep (midi, bypassed))
+    {
+        sleepThrough (buffer);
+        return;
+    }
+    asleep = false;
+
     pushParametersToEngine();
     updateHeldNoteMask (midi);
     drainUiMidi();
@@ -283,11 +306,67 @@ void ZorvaneAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::Midi
 
 
     writeFeeds (buffer, numSamples);
+    scopeSamplesSilent = 0;
+    fallAsleepWhenSilent (bypassed);
 
     // The synth produces no MIDI; JUCE's LV2 wrapper would send whatever is left here back out to
     // the host. Clearing keeps the buffer's storage.
     midi.clear();
 }
+
+// Asleep, the synth stays so while nothing could make a sound: no MIDI, no note from the editor,
+// the bypass as it was, every parameter as it was.
+bool ZorvaneAudioProcessor::mayStayAsleep (const juce::MidiBuffer& midi, bool bypassed) const noexcept
+{
+    if (uiMidiFifo.getNumReady() > 0 || bypassed != bypassedAtSleep || ! sleepAllowed.load (std::memory_order_relaxed))
+        return false;
+
+    // System messages (a host's clock, active sensing) are ignored by the synth, so they let it sleep.
+    for (const auto metadata : midi)
+        if (isChannelMessage (metadata))
+            return false;
+
+    for (size_t i = 0; i < allParameterValues.size(); ++i)
+        if (valueOf (allParameterValues[i]) != valuesAtSleep[i])
+            return false;
+    return true;
+}
+
+// The buffer stays silent; what moves on its own in silence (the control grids, the echo's and
+// the wow's wander) moves on as if it had been rendered, so waking plays what an awake synth would.
+void ZorvaneAudioProcessor::sleepThrough (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    synth.skipSilence (numSamples);
+    fxChain.skipSilence (numSamples);
+    writeSilentFeeds (numSamples);
+}
+
+// After a block: asleep when no voice sounds, every control and ramp is at rest and every effect
+// holds only what is below the quiet floor.
+void ZorvaneAudioProcessor::fallAsleepWhenSilent (bool bypassed) noexcept
+{
+    if (! sleepAllowed.load (std::memory_order_relaxed) || masterGain.isSmoothing() || bypassGain.isSmoothing()
+        || ! synth.isAtRest() || ! fxChain.isQuiet())
+        return;
+
+    for (size_t i = 0; i < allParameterValues.size(); ++i)
+        valuesAtSleep[i] = valueOf (allParameterValues[i]);
+    bypassedAtSleep = bypassed;
+    asleep = true;
+}
+
+// The meters fall to nothing and the scope fills with the silence once; after that only its
+// write position moves.
+void ZorvaneAudioProcessor::writeSilentFeeds (int numSamples) noexcept
+{
+    int writePos = scopeWritePos.load (std::memory_order_relaxed);
+    for (int i = 0; i < numSamples && scopeSamplesSilent < scopeSize; ++i, ++scopeSamplesSilent)
+        scopeBuffer[(size_t) ((writePos + i) % scopeSize)].store (0.0f, std::memory_order_relaxed);
+    scopeWritePos.store ((writePos + numSamples) % scopeSize, std::memory_order_relaxed);
+    outputRms.store (0.0f, std::memory_order_relaxed);
+}
+
 
 float ZorvaneAudioProcessor::masterGainTarget() const noexcept
 {
@@ -386,7 +465,7 @@ void ZorvaneAudioProcessor::renderWithMidi (juce::AudioBuffer<float>& buffer, co
 
         // System messages (sysex above all) mean nothing to the synth; skipping them also keeps
         // long messages from allocating on the audio thread.
-        if (metadata.numBytes <= 0 || metadata.numBytes > 3 || metadata.data[0] >= 0xf0)
+        if (! isChannelMessage (metadata))
             continue;
 
         synth.handleMidiMessage (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition));
@@ -429,6 +508,9 @@ void ZorvaneAudioProcessor::fillFxSettings() noexcept
     f.filmHum = valueOf (c.filmHum);
     f.filmHiss = valueOf (c.filmHiss);
     f.humIs60Hz = juce::roundToInt (valueOf (c.filmHumFreq)) == 1;
+    f.silenceFloor = fx::floorThrough (fx::quietFloor, masterGainTarget());
+
+
 }
 
 void ZorvaneAudioProcessor::writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept

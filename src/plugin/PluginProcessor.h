@@ -78,6 +78,14 @@ public:
     void pushParametersToEngine();
 
     juce::AudioProcessorValueTreeState& getState() noexcept { return apvts; }
+
+    // When no voice sounds and every effect's tail has fallen below -120 dBFS, the synth stops
+    // computing and writes silence until a note, a controller, a new setting or the host's bypass
+    // wakes it; what it then plays is what it would have played awake. Tests turn this off to
+    // compare against the full render.
+    void setSleepAllowed (bool allowed) noexcept { sleepAllowed.store (allowed); }
+    // Audio thread (or a test driving it): whether the last block was slept through.
+    bool isAsleep() const noexcept { return asleep; }
     PresetManager& getPresetManager() noexcept { return presetManager; }
     VozavivSynth& getSynth() noexcept { return synth; }
 
@@ -102,6 +110,11 @@ private:
     void writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void cacheParameterPointers();
     void dropUnusableParameterValues (juce::ValueTree& restored) const;
+
+    bool mayStayAsleep (const juce::MidiBuffer& midi, bool bypassed) const noexcept;
+    void sleepThrough (juce::AudioBuffer<float>& buffer) noexcept;
+    void fallAsleepWhenSilent (bool bypassed) noexcept;
+    void writeSilentFeeds (int numSamples) noexcept;
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
 
     VozavivSynth synth;
@@ -176,6 +189,15 @@ private:
     };
 
     CachedParams cachedParams;
+
+    // Every parameter's value, and what they were when the synth fell asleep: any change wakes it.
+    std::vector<std::atomic<float>*> allParameterValues;
+    std::vector<float> valuesAtSleep;
+    std::atomic<bool> sleepAllowed { true };
+    bool asleep = false;
+    bool bypassedAtSleep = false;
+    int scopeSamplesSilent = 0; // how much of the scope already shows the silence
+
 
     PresetManager presetManager;
 

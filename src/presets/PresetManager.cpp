@@ -113,13 +113,13 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& s)
         messageThread = juce::Thread::getCurrentThreadId();
 
     // A poll rather than an asynchronous message: posting one takes a lock and writes to a pipe,
-    // which a host's audio thread must not do.
-    startTimer (programChangePollMs);
+    // which a host's audio thread must not do. One poll serves every instance.
+    courier->add (*this);
 }
 
 PresetManager::~PresetManager()
 {
-    stopTimer();
+    courier->remove (*this);
 }
 
 //==============================================================================
@@ -426,8 +426,9 @@ bool PresetManager::isMessageThread() const noexcept
     return juce::Thread::getCurrentThreadId() == messageThread.load();
 }
 
-void PresetManager::timerCallback()
+void PresetManager::deliverPendingProgramChange()
 {
+
     // A manager made on another thread learns the message thread from its first tick.
     if (messageThread.load() == nullptr)
         messageThread = juce::Thread::getCurrentThreadId();

@@ -6,10 +6,12 @@
 #include <optional>
 #include <vector>
 
+#include "presets/ProgramChangeCourier.h"
+
 // Keeps the preset list (the embedded factory library, then the user's presets), knows which
 // preset is current and applies presets to the parameters. Message thread only, except for
 // requestProgramChange and isMessageThread.
-class PresetManager : public juce::ChangeBroadcaster, private juce::Timer
+class PresetManager : public juce::ChangeBroadcaster
 {
 public:
     struct Preset
@@ -75,6 +77,9 @@ public:
     // system call. The load happens on the message thread, within one poll interval; several
     // requests before then collapse into the last.
     void requestProgramChange (int index) noexcept;
+    // Message thread (the courier's tick): loads the last requested program, if any.
+    void deliverPendingProgramChange();
+
 
     // Whether the caller is the message thread, answered without a lock (the framework's own
     // check takes one), so the audio thread may ask. False until the message thread is known.
@@ -109,7 +114,7 @@ public:
 
 private:
     void loadFactoryPresets();
-    void timerCallback() override;
+
 
     juce::AudioProcessorValueTreeState& state;
     std::vector<Preset> presets;
@@ -119,7 +124,8 @@ private:
     std::atomic<int> pendingIndex { -1 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 
-    static constexpr int programChangePollMs = 10;
+    juce::SharedResourcePointer<ProgramChangeCourier> courier;
+
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

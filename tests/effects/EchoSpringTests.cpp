@@ -186,3 +186,23 @@ TEST (SpringReverb, SwitchingOffAndOnStartsFromSilence)
     EXPECT_GT (peak (out, 0, offAt - samples (0.05), offAt), 0.01f);
     EXPECT_EQ (peak (out, 0, onAt, out.getNumSamples()), 0.0f);
 }
+
+// Tape hiss goes on the tape while something is recorded and fades with the repeats: a loop of
+// high feedback and full degrade hisses under a note, falls silent after it, and the chain then
+// counts as quiet (before, the hiss recirculated for ever and the synth could never rest).
+TEST (TapeEcho, HissFadesWithTheRepeatsAndTheChainFallsQuiet)
+{
+    FxChain chain;
+    chain.prepare (sampleRate, 512);
+    const auto settings = echoOnly (200.0f, 0.5f, 1.0f);
+    const auto out = run (chain, impulse (impulseAt, samples (12.0)), settings);
+
+    EXPECT_GT (rms (out, 0, samples (0.30), samples (0.44)), 1.0e-4) << "the tape hisses between the first repeats";
+    const float lastSecond = peak (out, 0, samples (11.0), samples (12.0));
+    EXPECT_LT (lastSecond, fx::quietFloor);
+    EXPECT_TRUE (chain.isQuiet());
+
+    // A fresh note opens the tape again.
+    const auto again = run (chain, impulse (0, samples (0.3)), settings);
+    EXPECT_GT (rms (again, 0, samples (0.21), samples (0.29)), 1.0e-5);
+}

@@ -32,7 +32,7 @@ namespace bench
     std::vector<Case> allCases()
     {
         std::vector<Case> cases;
-        for (auto&& group : { synthCases(), effectCases(), presetCases(), memoryCases(), editorCases() })
+        for (auto&& group : { synthCases(), effectCases(), presetCases(), idleCases(), memoryCases(), editorCases() })
             cases.insert (cases.end(), group.begin(), group.end());
         return cases;
     }

@@ -60,6 +60,7 @@ namespace bench
         inline constexpr double fullLoadMorphPair = 25.0;
         inline constexpr double factoryPreset = 60.0;
         inline constexpr double chainWithoutVoices = 150.0;
+        inline constexpr double idleDefaultSound = 3000.0;
         inline constexpr double idleFrameMs = 1.0;
         inline constexpr double playingFrameMs = 3.0;
     }
@@ -70,7 +71,11 @@ namespace bench
     std::vector<Case> effectCases();
     // Every preset the preset manager holds, with 16 held notes.
     std::vector<Case> presetCases();
+    // Each factory preset and the default sound asleep after their tails, and what idle instances
+    // cost the message thread.
+    std::vector<Case> idleCases();
     // Heap and resident memory of one instance.
+
     std::vector<Case> memoryCases();
     // Frames of the poster at two zoom levels, idle and playing, and its first paint.
     std::vector<Case> editorCases();
