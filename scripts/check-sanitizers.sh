@@ -12,6 +12,10 @@ cd "$(dirname "$0")/.."
 
 FUZZ_SECONDS=${1:-${ZORVANE_FUZZ_SECONDS:-30}}
 UNIT_AREAS="plugin engine effects presets platform tools realtime ui"
+# Sweeps that play every factory preset at every rate, or through its whole tail, run once in the
+# plain suite: ten times slower here, they would cross no code the other tests do not.
+SWEEPS="^Presets/Factory(Rates|Sleep)\."
+
 passed=0
 failed=0
 
@@ -37,7 +41,8 @@ address_build() {
 address_run() {
     labels=$(echo "$UNIT_AREAS" | sed 's/ /|/g')
     (cd build-asan && ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-        ctest --output-on-failure -j "$(nproc)" -L "^($labels)\$")
+        ctest --output-on-failure -j "$(nproc)" -L "^($labels)\$" -E "$SWEEPS")
+
 }
 
 step "real-time build" realtime_build

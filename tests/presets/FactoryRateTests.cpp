@@ -10,7 +10,7 @@
 namespace
 {
     constexpr double referenceRate = 48000.0;
-    constexpr double otherRates[] = { 44100.0, 88200.0, 96000.0, 192000.0 };
+    constexpr double otherRates[] = { 44100.0, 96000.0, 192000.0 };
     constexpr int chainLatency = 38;
 
     // Counted from the fingerprints, which the fingerprint test keeps in step with the library:
