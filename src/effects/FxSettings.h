@@ -22,6 +22,9 @@ struct FxSettings
     float echoFeedback = 0.4f;
     float echoDegrade = 0.4f;
     float echoMix = 0.3f;
+    // In sync, the repeats follow the host's tempo: both sides repeat every echoSyncedTime.
+    bool echoSync = false;
+    float echoSyncedTime = 500.0f; // ms, the note value at the tempo
 
     bool springOn = true;
     float springDecay = 2.0f; // s

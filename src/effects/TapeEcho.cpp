@@ -6,7 +6,6 @@ namespace fx
     {
         constexpr double maximumDelaySeconds = 2.123; // 2 s x 1.06 plus the modulation
         constexpr int delayHeadroom = 12;
-        constexpr float timeRangeMs[] = { 10.0f, 2000.0f };
         constexpr float maximumFeedback = 0.95f;
         constexpr double feedbackHighPassHz = 120.0;
         constexpr double delayGlideSeconds = 0.25;
@@ -18,6 +17,10 @@ namespace fx
         constexpr float driftShare = 0.3f;
         constexpr float tapOffsetSeconds = 0.0015f;
         constexpr float rightDelayRatio = 1.06f;
+        // A synced echo keeps both sides on the beat: the right side's lag would add up, repeat
+        // after repeat, against the tempo.
+        constexpr float syncedRightRatio = 1.0f;
+        constexpr float ratioSnap = 1.0e-6f;
         constexpr float minimumDelay = 2.0f;
         constexpr double brightestDegradeHz = 12000.0;
         constexpr double degradeOctaves = 2.6;
@@ -54,6 +57,7 @@ namespace fx
             smoother->prepare (sampleRate, parameterRampSeconds, true);
 
         smoothedDelay = 0.0;
+        rightRatio = rightRatioTarget = rightDelayRatio;
         wowPhase = 0.0f;
         drift.reset();
         generator = seed;
@@ -65,7 +69,9 @@ namespace fx
     void TapeEcho::setTargets (const FxSettings& s) noexcept
     {
         onSwitch.set (s.echoOn);
-        time.setTarget (clampSetting (s.echoTime, timeRangeMs[0], timeRangeMs[1]));
+        const float timeMs = s.echoSync ? setTimeForRepeatAfter (s.echoSyncedTime) : s.echoTime;
+        time.setTarget (clampSetting (timeMs, shortestTimeMs, longestTimeMs));
+        rightRatioTarget = s.echoSync ? syncedRightRatio : rightDelayRatio;
         feedback.setTarget (clampSetting (s.echoFeedback, 0.0f, maximumFeedback));
         degrade.setTarget (clampSetting (s.echoDegrade, 0.0f, 1.0f));
         mix.setTarget (clampSetting (s.echoMix, 0.0f, 1.0f));
@@ -146,6 +152,30 @@ namespace fx
         return (double) milliseconds * 0.001 * sampleRate;
     }
 
+    // The tap sits the tape head's gap behind the set time, and the line is read before the new
+    // sample goes in, one sample more.
+    float TapeEcho::setTimeForRepeatAfter (float milliseconds) const noexcept
+    {
+        return milliseconds - 1000.0f * tapOffsetSeconds - (float) (1000.0 / sampleRate);
+    }
+
+    void TapeEcho::glideRightRatio (float* ratios, int numSamples) noexcept
+    {
+        if (rightRatio == rightRatioTarget)
+        {
+            std::fill_n (ratios, numSamples, rightRatio);
+            return;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            rightRatio += (rightRatioTarget - rightRatio) * (float) delayGlide;
+            if (std::abs (rightRatioTarget - rightRatio) < ratioSnap)
+                rightRatio = rightRatioTarget;
+            ratios[i] = rightRatio;
+        }
+    }
+
     void TapeEcho::tuneDegrade() noexcept
     {
         tunedDegrade = degrade.getCurrent();
@@ -180,6 +210,7 @@ namespace fx
         {
             // Restart at the set time, with no glide from a stale length.
             smoothedDelay = samplesFor (time.getCurrent());
+            rightRatio = rightRatioTarget;
             idle = false;
         }
 
@@ -199,7 +230,8 @@ namespace fx
         const auto sr = static_cast<float> (sampleRate);
         const float tapOffset = tapOffsetSeconds * sr;
         const float wowIncrement = wowHz / sr;
-        float wowPhases[maxPiece], drifts[maxPiece], degrades[maxPiece], delays[maxPiece];
+        float wowPhases[maxPiece], drifts[maxPiece], degrades[maxPiece], delays[maxPiece], rightRatios[maxPiece];
+        glideRightRatio (rightRatios, numSamples);
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -223,7 +255,7 @@ namespace fx
             // Delay wander in samples: a slow wow plus random drift, deeper with more degrade.
             const float m = degrades[i] * modulationSeconds * sr * (wowShare * dsp::fastSine (wowPhases[i]) + driftShare * drifts[i]);
             c.delay[0][i] = std::max (minimumDelay, delays[i] + m + tapOffset);
-            c.delay[1][i] = std::max (minimumDelay, rightDelayRatio * delays[i] + m + tapOffset);
+            c.delay[1][i] = std::max (minimumDelay, rightRatios[i] * delays[i] + m + tapOffset);
             c.drive[i] = 1.0f + degradeDrive * degrades[i];
             c.inverseDrive[i] = 1.0f / c.drive[i];
         }
@@ -266,6 +298,7 @@ namespace fx
             c.degradeLowPass.reset();
         }
         smoothedDelay = samplesFor (time.getTarget());
+        rightRatio = rightRatioTarget;
         idle = true;
         tunedDegrade = -1.0f;
         hissGate = 0.0f;

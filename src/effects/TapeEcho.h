@@ -35,6 +35,10 @@ namespace fx
         static constexpr std::uint32_t seed = 0xEC40;
         static constexpr std::uint32_t hissSeed = 0x4155;
 
+        // The set time's range, in ms: a synced time is brought inside it by octaves.
+        static constexpr float shortestTimeMs = 10.0f;
+        static constexpr float longestTimeMs = 2000.0f;
+
     private:
         struct Channel
         {
@@ -44,6 +48,9 @@ namespace fx
         };
 
         double samplesFor (float milliseconds) const noexcept;
+        // The set time that makes the first repeat come a given time after the sound.
+        float setTimeForRepeatAfter (float milliseconds) const noexcept;
+        void glideRightRatio (float* ratios, int numSamples) noexcept;
         void eraseMemory() noexcept;
         void processPiece (StereoBlock block) noexcept;
         // The feedback's low pass tuned to the degrade where it is now.
@@ -58,6 +65,10 @@ namespace fx
         // stall short of a new time.
         double smoothedDelay = 0.0;
         double delayGlide = 0.0;
+        // The right side's delay over the left's: later in free time, equal in sync, gliding
+        // between the two as the delay does.
+        float rightRatio = 1.0f;
+        float rightRatioTarget = 1.0f;
         float wowPhase = 0.0f;
         RandomDrift drift;
         int driftHold = 0;

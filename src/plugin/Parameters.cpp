@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "effects/NoteValues.h"
+
 //==============================================================================
 juce::String formatValue (float value, int)
 {
@@ -94,10 +96,10 @@ namespace
                 .withValueFromStringFunction (parseValue)));
     }
 
-    void addChoice (Group& group, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
+    void addChoice (Group& group, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex,
+                    int version = Parameters::versionHint)
     {
-        group.addChild (std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID { id, Parameters::versionHint }, name, choices, defaultIndex));
+        group.addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, version }, name, choices, defaultIndex));
     }
 
     void addInt (Group& group, const char* id, const char* name, int min, int max, int defaultValue, const char* label)
@@ -111,9 +113,17 @@ namespace
             juce::AudioParameterIntAttributes().withLabel (label)));
     }
 
-    void addBool (Group& group, const char* id, const char* name, bool defaultOn)
+    void addBool (Group& group, const char* id, const char* name, bool defaultOn, int version = Parameters::versionHint)
     {
-        group.addChild (std::make_unique<SwitchParameter> (juce::ParameterID { id, Parameters::versionHint }, name, defaultOn));
+        group.addChild (std::make_unique<SwitchParameter> (juce::ParameterID { id, version }, name, defaultOn));
+    }
+
+    juce::StringArray echoNoteNames()
+    {
+        juce::StringArray names;
+        for (const auto& note : fx::notes::values)
+            names.add (note.name);
+        return names;
     }
 
     // Skew centres shared by several envelope-time parameters.
@@ -274,6 +284,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createLayout()
     addChoice (*film, "filmHumFreq", "Hum Frequency", { "50 Hz", "60 Hz" }, 1);
     addFloat (*film, "filmHiss", "Optical Hiss", { 0.0f, 1.0f }, 0.3f);
     layout.add (std::move (film));
+
+    // Added after the first release: they follow its parameters, so hosts keep every place.
+    auto echoSync = makeGroup ("echosync", "Tape Echo Sync");
+    addBool (*echoSync, "echoSync", "Echo Sync", false, Parameters::tempoSyncVersion);
+    addChoice (*echoSync, "echoNote", "Echo Note", echoNoteNames(), fx::notes::quarterNote, Parameters::tempoSyncVersion);
+    layout.add (std::move (echoSync));
 
     return layout;
 }

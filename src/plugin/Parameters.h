@@ -2,18 +2,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The 89 automatable parameters: their groups, ranges, defaults and value texts.
+// The automatable parameters: their groups, ranges, defaults and value texts.
 namespace Parameters
 {
-    // Builds the complete layout in host order (17 groups, indexes 0..88).
+    // Builds the complete layout in host order: the first release's 89 parameters in 17 groups,
+    // then those added since, each group tagged with the version that brought it.
     juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     // The six sound-source names, in SourceType order.
     const juce::StringArray& sourceNames();
 
-    inline constexpr int numParameters = 89;
-    inline constexpr int numGroups = 17;
     inline constexpr int versionHint = 1;
+    inline constexpr int tempoSyncVersion = 2; // echoSync, echoNote
+
+    inline constexpr int numParameters = 89 + 2;
+    inline constexpr int numGroups = 17 + 1;
 }
 
 // Value text shared by every float parameter; the unit is never part of it.

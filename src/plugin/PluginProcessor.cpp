@@ -183,6 +183,8 @@ void ZorvaneAudioProcessor::cacheParameterPointers()
     c.filmHum = lookUp ("filmHum");
     c.filmHumFreq = lookUp ("filmHumFreq");
     c.filmHiss = lookUp ("filmHiss");
+    c.echoSync = lookUp ("echoSync");
+    c.echoNote = lookUp ("echoNote");
 }
 
 //==============================================================================
@@ -294,6 +296,7 @@ void ZorvaneAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::Midi
 
     synth.activeVoiceCount.store (synth.countActiveVoices(), std::memory_order_relaxed);
 
+    hostTempo = readHostTempo();
     fillFxSettings();
     fxChain.process (buffer, fxSettings);
 
@@ -495,6 +498,9 @@ void ZorvaneAudioProcessor::fillFxSettings() noexcept
     f.echoFeedback = valueOf (c.echoFeedback);
     f.echoDegrade = valueOf (c.echoDegrade);
     f.echoMix = valueOf (c.echoMix);
+    f.echoSync = isOn (c.echoSync);
+    f.echoSyncedTime = fx::notes::echoTimeMs (roundedClamped (c.echoNote, 0, (int) fx::notes::values.size() - 1), hostTempo,
+                                              fx::TapeEcho::shortestTimeMs, fx::TapeEcho::longestTimeMs);
     f.springOn = isOn (c.springOn);
     f.springDecay = valueOf (c.springDecay);
     f.springTone = valueOf (c.springTone);
@@ -511,6 +517,16 @@ void ZorvaneAudioProcessor::fillFxSettings() noexcept
     f.silenceFloor = fx::floorThrough (fx::quietFloor, masterGainTarget());
 
 
+}
+
+double ZorvaneAudioProcessor::readHostTempo() const noexcept
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+                return fx::notes::usableTempo (*bpm);
+
+    return fx::notes::fallbackBpm;
 }
 
 void ZorvaneAudioProcessor::writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept

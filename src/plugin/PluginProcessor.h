@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "effects/FxChain.h"
+#include "effects/NoteValues.h"
 #include "engine/VozavivSynth.h"
 #include "presets/PresetManager.h"
 
@@ -106,6 +107,9 @@ private:
     void drainUiMidi();
     void renderWithMidi (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
     void fillFxSettings() noexcept;
+    // The host's tempo now, or the fallback when it gives none; reads the play head without
+    // allocating.
+    double readHostTempo() const noexcept;
     float masterGainTarget() const noexcept;
     void writeFeeds (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void cacheParameterPointers();
@@ -186,9 +190,13 @@ private:
         std::atomic<float>* filmHum = nullptr;
         std::atomic<float>* filmHumFreq = nullptr;
         std::atomic<float>* filmHiss = nullptr;
+        std::atomic<float>* echoSync = nullptr;
+        std::atomic<float>* echoNote = nullptr;
     };
 
     CachedParams cachedParams;
+    // Beats per minute the synced echo follows: the host's, as of the last block.
+    double hostTempo = fx::notes::fallbackBpm;
 
     // Every parameter's value, and what they were when the synth fell asleep: any change wakes it.
     std::vector<std::atomic<float>*> allParameterValues;

@@ -11,6 +11,7 @@ namespace test
         const char* label;
         const char* defaultText; // the text of the exact default
         float defaultValue;      // in the parameter's own units (a choice's index)
+        int version = 1;         // the release that brought it
     };
 
     inline constexpr ExpectedParameter expectedParameters[] = {
@@ -103,5 +104,7 @@ namespace test
         { "filmHum", "Projector Hum", "Film Aging", "", "0.20", 0.2f },
         { "filmHumFreq", "Hum Frequency", "Film Aging", "", "60 Hz", 1.0f },
         { "filmHiss", "Optical Hiss", "Film Aging", "", "0.30", 0.3f },
+        { "echoSync", "Echo Sync", "Tape Echo Sync", "", "Off", 0.0f, 2 },
+        { "echoNote", "Echo Note", "Tape Echo Sync", "", "1/4", 10.0f, 2 },
     };
 }

@@ -88,6 +88,16 @@ juce::StringArray mismatches (const ParameterValues& expected, const ParameterVa
     return found;
 }
 
+juce::StringArray unsavedOffDefault (const ParameterValues& saved, juce::AudioProcessor& processor)
+{
+    juce::StringArray found;
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (saved.count (ranged->getParameterID()) == 0 && ranged->getValue() != ranged->getDefaultValue())
+                found.add (ranged->getParameterID() + ": not saved, yet restored off its default");
+    return found;
+}
+
 juce::var toVar (const ParameterValues& values)
 {
     auto* object = new juce::DynamicObject();

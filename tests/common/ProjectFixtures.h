@@ -55,6 +55,10 @@ namespace fixtures
     // Every parameter of the expected set, at its value: mismatches are listed, one a line.
     juce::StringArray mismatches (const ParameterValues& expected, const ParameterValues& actual);
 
+    // Parameters added after the save: each must come back at its default. Those that do not
+    // are listed, one a line.
+    juce::StringArray unsavedOffDefault (const ParameterValues& saved, juce::AudioProcessor& processor);
+
     // The manifest's JSON form of a set of values.
     juce::var toVar (const ParameterValues& values);
     ParameterValues fromVar (const juce::var& object);

@@ -1,6 +1,9 @@
 #include "FxTestSupport.h"
 
 #include "common/TestHelpers.h"
+#include "effects/NoteValues.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -205,4 +208,89 @@ TEST (TapeEcho, HissFadesWithTheRepeatsAndTheChainFallsQuiet)
     // A fresh note opens the tape again.
     const auto again = run (chain, impulse (0, samples (0.3)), settings);
     EXPECT_GT (rms (again, 0, samples (0.21), samples (0.29)), 1.0e-5);
+
+//==============================================================================
+TEST (TapeEchoSync, NoteValuesTakeTheirTimeAtTheTempoAndStayInTheEchosRange)
+{
+    using fx::notes::echoTimeMs;
+    struct Case { const char* note; double bpm; float ms; };
+    const Case cases[] = {
+        { "1/4", 120.0, 500.0f },   { "1/4", 90.0, 666.667f },  { "1/4", 150.0, 400.0f },
+        { "1/8D", 120.0, 375.0f },  { "1/8T", 120.0, 166.667f }, { "1/16", 120.0, 125.0f },
+        { "1/32T", 120.0, 41.667f }, { "1/2D", 120.0, 1500.0f }, { "1/1", 120.0, 2000.0f },
+        // Longer than the longest echo: half the note, or a quarter, keeps the repeats on the beat.
+        { "1/1", 90.0, 1333.333f }, { "1/1D", 120.0, 1500.0f }, { "1/1D", 30.0, 1500.0f },
+        // Shorter than the shortest: doubled.
+        { "1/32T", 600.0, 16.667f }, { "1/32T", 1000.0, 10.0f },
+        // No usable tempo: 120.
+        { "1/4", 0.0, 500.0f }, { "1/4", -90.0, 500.0f }, { "1/4", std::numeric_limits<double>::quiet_NaN(), 500.0f },
+        { "1/4", std::numeric_limits<double>::infinity(), 500.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        int index = -1;
+        for (int i = 0; i < (int) fx::notes::values.size(); ++i)
+            if (juce::String (fx::notes::values[(size_t) i].name) == c.note)
+                index = i;
+        ASSERT_GE (index, 0) << c.note;
+
+        EXPECT_NEAR (echoTimeMs (index, c.bpm, fx::TapeEcho::shortestTimeMs, fx::TapeEcho::longestTimeMs), c.ms, 0.01)
+            << c.note << " at " << c.bpm;
+    }
+
+    // Out-of-range indexes are held to the table.
+    EXPECT_FLOAT_EQ (echoTimeMs (-3, 120.0, 10.0f, 2000.0f), echoTimeMs (0, 120.0, 10.0f, 2000.0f));
+    EXPECT_FLOAT_EQ (echoTimeMs (99, 120.0, 10.0f, 2000.0f), echoTimeMs ((int) fx::notes::values.size() - 1, 120.0, 10.0f, 2000.0f));
+}
+
+namespace
+{
+    FxSettings syncedEcho (float syncedMs, float feedback)
+    {
+        auto s = echoOnly (380.0f, feedback);
+        s.echoSync = true;
+        s.echoSyncedTime = syncedMs;
+        return s;
+    }
+}
+
+TEST (TapeEchoSync, BothSidesRepeatOnTheNoteValue)
+{
+    // The repeats land on the note itself, not the head's gap later, and the right side keeps
+    // step with the left instead of lagging more each time round.
+    for (const float noteMs : { 250.0f, 500.0f, 666.667f })
+    {
+        const auto out = render (impulse (impulseAt, samples (2.2)), syncedEcho (noteMs, 0.7f));
+        const int dry = dryImpulse (out);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int k = 1; k <= 3; ++k)
+            {
+                const int expected = dry + samples (k * noteMs * 0.001);
+                const int found = indexOfPeak (out, channel, expected - samples (0.01), expected + samples (0.01));
+                EXPECT_NEAR (msBetween (dry, found), k * noteMs, 0.05) << noteMs << " ms, channel " << channel << ", repeat " << k;
+            }
+    }
+}
+
+TEST (TapeEchoSync, SwitchingSyncGlidesLikeTheTimeKnob)
+{
+    // Sync switched on while a low tone plays through the echo: the delay and the right side's lag
+    // glide (the repeats bend in pitch a little) rather than jump, which would click. A jump of a
+    // few ms is a large part of this tone's cycle.
+    const auto input = sine (20.0, 0.5f, samples (2.0));
+    const int switchAt = samples (0.5);
+    auto freeTime = echoOnly (380.0f, 0.3f);
+    const auto out = render (input, [&] (int start) { return start < switchAt ? freeTime : syncedEcho (500.0f, 0.3f); });
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float largestStep = 0.0f;
+        for (int i = switchAt - samples (0.05); i < switchAt + samples (0.5); ++i)
+            largestStep = std::max (largestStep, std::abs (out.getSample (channel, i) - out.getSample (channel, i - 1)));
+
+        // The tone moves at most 0.0013 a sample; dry and repeats together stay far below 0.01.
+        EXPECT_LT (largestStep, 0.01f) << "channel " << channel;
+    }
 }

@@ -8,6 +8,7 @@
 #include "HostSupport.h"
 #include "common/ExpectedParameters.h"
 #include "common/TestHelpers.h"
+#include "plugin/Parameters.h"
 
 namespace
 {
@@ -117,7 +118,7 @@ TEST_P (HostedPlugin, publishesTheParametersWithTheirNamesAndDefaults)
     }
 
     if (vst3)
-        EXPECT_EQ (p.getParameterTree().getSubgroups (false).size(), 17);
+        EXPECT_EQ (p.getParameterTree().getSubgroups (false).size(), Parameters::numGroups);
 }
 
 TEST_P (HostedPlugin, parsesTextTypedByTheHost)

@@ -105,19 +105,20 @@ TEST_F (ParameterRanges, freshInstanceIsAMonoGlidingTheremin)
     EXPECT_EQ (test::parameter (processor, "sourceA").getCurrentValueAsText(), "Theremin");
 }
 
-TEST_F (ParameterRanges, hostSeesEightyNineParametersInSeventeenGroups)
+TEST_F (ParameterRanges, hostSeesTheFirstReleasesParametersThenTheLaterOnesInTheirGroups)
 {
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), Parameters::numParameters);
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getFirst())->getParameterID(), "masterLevel");
-    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getLast())->getParameterID(), "filmHiss");
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[88])->getParameterID(), "filmHiss");
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getLast())->getParameterID(), "echoNote");
 
     const auto& groups = processor.getParameterTree().getSubgroups (false);
     ASSERT_EQ (groups.size(), Parameters::numGroups);
 
     const char* expectedNames[] = { "Global", "Sound Type", "Pitch", "Theremin", "Flying Saucer", "Bleeps & Radiophonics",
                                     "Vozaviv", "Horror Organ & Brass", "Atmosphere", "Filter", "Amp Envelope", "Saturation",
-                                    "AM Radio", "Tape Echo", "Spring Reverb", "Wow & Flutter", "Film Aging" };
+                                    "AM Radio", "Tape Echo", "Spring Reverb", "Wow & Flutter", "Film Aging", "Tape Echo Sync" };
     for (int i = 0; i < groups.size(); ++i)
     {
         EXPECT_EQ (groups[i]->getName(), expectedNames[i]);
@@ -135,12 +136,11 @@ TEST_F (ParameterRanges, hostSeesEightyNineParametersInSeventeenGroups)
             ++kinds[2];
         else
             ++kinds[0];
-        EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (p)->getVersionHint(), Parameters::versionHint);
     }
     EXPECT_EQ (kinds[0], 71);
-    EXPECT_EQ (kinds[1], 8);
+    EXPECT_EQ (kinds[1], 9);
     EXPECT_EQ (kinds[2], 2);
-    EXPECT_EQ (kinds[3], 8);
+    EXPECT_EQ (kinds[3], 9);
 }
 
 TEST_F (ParameterRanges, everyParameterHasItsIdNameGroupLabelAndDefault)
@@ -157,6 +157,8 @@ TEST_F (ParameterRanges, everyParameterHasItsIdNameGroupLabelAndDefault)
         EXPECT_EQ (p->getParameterID(), expected.id);
         EXPECT_EQ (p->getName (100), expected.name);
         EXPECT_EQ (p->getLabel(), expected.label);
+        // Hosts tell a parameter added later from the first release's by its version.
+        EXPECT_EQ (p->getVersionHint(), expected.version);
 
         const float plainDefault = p->convertFrom0to1 (p->getDefaultValue());
         EXPECT_NEAR (plainDefault, expected.defaultValue, 1.0e-4f * juce::jmax (1.0f, std::abs (expected.defaultValue)));

@@ -25,7 +25,8 @@ TEST (ProjectFixtures, everySavedProjectRestoresAsItWasSaved)
 
         const auto wrong = fixtures::mismatches (project.parameters, fixtures::valuesOf (processor));
         EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
-        EXPECT_EQ (project.parameters.size(), fixtures::valuesOf (processor).size());
+        const auto unsaved = fixtures::unsavedOffDefault (project.parameters, processor);
+        EXPECT_TRUE (unsaved.isEmpty()) << unsaved.joinIntoString ("\n");
 
         const auto& manager = processor.getPresetManager();
         EXPECT_EQ (manager.getPresets()[(size_t) manager.getCurrentIndex()].name, project.presetName);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/TestHelpers.h"
+#include "plugin/Parameters.h"
 
 namespace
 {
@@ -252,6 +253,6 @@ TEST (EditorSettings, fallBackUntilStored)
     p.setUiSetting ("editorWidth", 800);
     p.setUiSetting ("animation", false);
     EXPECT_EQ ((int) p.getUiSetting ("editorWidth", 1000), 800);
-    EXPECT_EQ (p.getState().state.getNumChildren(), 90); // 89 PARAM children and one UI child
+    EXPECT_EQ (p.getState().state.getNumChildren(), Parameters::numParameters + 1); // a PARAM child each and one UI child
     EXPECT_TRUE (xmlOf (p).contains ("<UI editorWidth=\"800\" animation=\"0\"/>"));
 }

@@ -27,7 +27,8 @@ TEST (UserPresetFixtures, everySavedPresetLoadsAsItWasSaved)
         manager.loadPreset (index);
         const auto wrong = fixtures::mismatches (preset.parameters, fixtures::valuesOf (processor));
         EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString ("\n");
-        EXPECT_EQ (preset.parameters.size(), fixtures::valuesOf (processor).size());
+        const auto unsaved = fixtures::unsavedOffDefault (preset.parameters, processor);
+        EXPECT_TRUE (unsaved.isEmpty()) << unsaved.joinIntoString ("\n");
     }
 
     userFolder.deleteRecursively();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/TestHelpers.h"
+#include "plugin/Parameters.h"
 
 namespace
 {
@@ -116,7 +117,7 @@ TEST_F (UserPresets, documentHasTheWriterLayout)
     EXPECT_EQ (json["author"].toString(), juce::SystemStats::getFullUserName());
 
     const auto params = json["parameters"];
-    EXPECT_EQ (params.getDynamicObject()->getProperties().size(), 89);
+    EXPECT_EQ (params.getDynamicObject()->getProperties().size(), Parameters::numParameters);
     EXPECT_EQ (params.getDynamicObject()->getProperties().getName (0).toString(), "masterLevel");
     EXPECT_EQ (params["filterMode"], juce::var ("High Pass"));
     EXPECT_TRUE (params["echoOn"].isBool());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHelpers.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/Pages.h"
 #include "ui/UiTestHelpers.h"
@@ -221,7 +222,7 @@ TEST (Pages, everyParameterCanBeReachedFromThePoster)
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             all.add (withID->getParameterID());
 
-    EXPECT_EQ (all.size(), 89);
+    EXPECT_EQ (all.size(), Parameters::numParameters);
     for (const auto& id : all)
         EXPECT_TRUE (reachable.contains (id)) << id << " has no widget";
     for (const auto& id : reachable)

@@ -9,9 +9,24 @@ namespace render
         return schedule.lengthSamples + settings.tailSamples;
     }
 
+    juce::Optional<juce::AudioPlayHead::PositionInfo> RenderPlayHead::getPosition() const
+    {
+        PositionInfo info;
+        const double seconds = (double) position / sampleRate;
+        info.setBpm (bpm);
+        info.setTimeSignature (TimeSignature {});
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds (seconds);
+        info.setPpqPosition (seconds * bpm / 60.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+
     bool renderOffline (juce::AudioProcessor& processor, const NoteSchedule& schedule, const RenderSettings& settings,
                         const BlockSink& sink, const ProgressCallback& progress)
     {
+        RenderPlayHead playHead (settings.sampleRate, settings.tempo);
+        processor.setPlayHead (&playHead);
         processor.setPlayConfigDetails (0, settings.numChannels, settings.sampleRate, settings.blockSize);
         processor.prepareToPlay (settings.sampleRate, settings.blockSize);
 
@@ -33,6 +48,7 @@ namespace render
                 midi.addEvent (schedule.events[nextEvent].message, (int) (schedule.events[nextEvent].sample - position));
 
             buffer.setSize (settings.numChannels, n, false, false, true);
+            playHead.moveTo (position);
             processor.processBlock (buffer, midi);
 
             // The first latency samples are the processor's delay, not music.
@@ -48,6 +64,7 @@ namespace render
         }
 
         processor.releaseResources();
+        processor.setPlayHead (nullptr);
         return completed;
     }
 }

@@ -168,6 +168,7 @@ namespace render
         RenderSettings settings;
         settings.sampleRate = options.sampleRate;
         settings.blockSize = options.blockSize;
+        settings.tempo = options.tempo;
         settings.tailSamples = (juce::int64) std::llround (options.tailSeconds * options.sampleRate);
 
         const double seconds = (double) renderLength (schedule, settings) / settings.sampleRate;

@@ -14,6 +14,8 @@ namespace render
         constexpr double minSampleRate = 8000.0;
         constexpr double maxSampleRate = 384000.0;
         constexpr int maxBlockSize = 8192;
+        constexpr double minTempo = 1.0;
+        constexpr double maxTempo = 1000.0;
 
         // A whole-text number: no trailing characters, finite.
         bool parseNumber (const juce::String& text, double& value)
@@ -145,6 +147,9 @@ namespace render
                 { "--tail", nullptr, "SECONDS", "Extra time after the last note or MIDI event, for release and echoes (default 0).",
                   "--tail 3",
                   [] (RenderOptions& o, const juce::String& v) { return numberIn ("--tail", v, 0.0, maxRenderSeconds, o.tailSeconds); } },
+                { "--tempo", nullptr, "BPM", "The host tempo the render's play head reports, which a synced echo follows (default 120).",
+                  "--tempo 90 --set echoOn=On --set echoSync=On --set echoNote=1/8D",
+                  [] (RenderOptions& o, const juce::String& v) { return numberIn ("--tempo", v, minTempo, maxTempo, o.tempo); } },
                 { "--bits", nullptr, "16|24|32", "Sample format of the WAV file; 32 writes floating point (default 24).",
                   "--bits 32",
                   [] (RenderOptions& o, const juce::String& v)
@@ -311,6 +316,8 @@ namespace render
              << "      A factory preset playing the phrase it is voiced with.\n"
              << "  zorvane-render --preset 17 --set echoOn=Off --notes 60,67 --length 3 -o blips.wav\n"
              << "      Factory program 17 without its echo.\n"
+             << "  zorvane-render --notes 60 --length 0.2 --tail 3 --tempo 90 --set echoOn=On --set echoSync=On -o synced.wav\n"
+             << "      A short note whose echoes repeat every quarter note at 90 beats per minute.\n"
              << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
              << "      A MIDI file at 44.1 kHz in 16 bits, with four seconds after its end.\n"
              << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n"

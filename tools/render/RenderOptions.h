@@ -32,6 +32,7 @@ namespace render
         double sampleRate = 48000.0;
         int blockSize = 512;
         double tailSeconds = 0.0;
+        double tempo = 120.0;      // --tempo: what the play head tells a synced echo
         int bits = 24;
         juce::File output;
 
