@@ -604,6 +604,7 @@ void ZorvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     apvts.replaceState (restored);
 
     presetManager.restoreCurrentFromState();
+    abCompare.stateRestored();
 }
 
 // A damaged block can name a parameter under another tag, or give it a value that is no finite
@@ -684,7 +685,7 @@ void ZorvaneAudioProcessor::setCurrentProgram (int index)
 
     // Hosts may call this from their audio thread; the check and the hand-over are lock-free.
     if (presetManager.isMessageThread())
-        presetManager.loadPreset (index);
+        presetManager.loadPreset (index, PresetManager::LoadCause::host);
     else
         presetManager.requestProgramChange (index);
 }

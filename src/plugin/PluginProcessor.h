@@ -8,6 +8,8 @@
 #include "effects/FxChain.h"
 #include "effects/NoteValues.h"
 #include "engine/VozavivSynth.h"
+#include "plugin/AbCompare.h"
+#include "plugin/EditHistory.h"
 #include "presets/PresetManager.h"
 
 // One slot of the editor's note queue: a raw MIDI message of at most four bytes.
@@ -88,6 +90,8 @@ public:
     // Audio thread (or a test driving it): whether the last block was slept through.
     bool isAsleep() const noexcept { return asleep; }
     PresetManager& getPresetManager() noexcept { return presetManager; }
+    EditHistory& getEditHistory() noexcept { return editHistory; }
+    AbCompare& getAbCompare() noexcept { return abCompare; }
     VozavivSynth& getSynth() noexcept { return synth; }
 
     //==============================================================================
@@ -208,6 +212,8 @@ private:
 
 
     PresetManager presetManager;
+    EditHistory editHistory { *this, presetManager };
+    AbCompare abCompare { apvts, presetManager, editHistory };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorvaneAudioProcessor)
 };

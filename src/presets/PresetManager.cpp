@@ -351,17 +351,21 @@ void PresetManager::setCurrent (int index)
     sendChangeMessage();
 }
 
-void PresetManager::loadPreset (int index)
+void PresetManager::loadPreset (int index, LoadCause cause)
 {
     if (! isValidIndex (index))
         return;
 
-    applyParameters (presets[(size_t) index]);
+    applyParameters (presets[(size_t) index], cause);
     setCurrent (index);
 }
 
-void PresetManager::applyParameters (const Preset& preset)
+void PresetManager::applyParameters (const Preset& preset, LoadCause cause)
 {
+    const juce::ScopedValueSetter<bool> applyingNow (applying, true);
+    applyingCause = cause;
+    ++loadCount;
+
     for (auto* p : state.processor.getParameters())
     {
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -434,7 +438,7 @@ void PresetManager::deliverPendingProgramChange()
         messageThread = juce::Thread::getCurrentThreadId();
 
     if (const int index = pendingIndex.exchange (-1); index >= 0)
-        loadPreset (index);
+        loadPreset (index, LoadCause::host);
 }
 
 int PresetManager::findPreset (const juce::String& name, bool amongUserPresets) const

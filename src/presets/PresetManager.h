@@ -63,12 +63,25 @@ public:
     // Sets the current index alone: no tree write, no change message.
     void setCurrentIndexDirectly (int index) noexcept { currentIndex = index; }
 
+    // Who asked for the preset being applied: the user (an undo history records it) or the host
+    // (a program change, which stays out of it).
+    enum class LoadCause
+    {
+        user,
+        host
+    };
+
     // Applies a preset to every parameter (with host notification) and makes it current.
-    void loadPreset (int index);
+    void loadPreset (int index, LoadCause cause = LoadCause::user);
 
     // Sets every parameter to its value under a preset that need not be in the list (such as a
     // file given to the renderer), notifying the host of changes only; nothing becomes current.
-    void applyParameters (const Preset& preset);
+    void applyParameters (const Preset& preset, LoadCause cause = LoadCause::user);
+
+    // While a preset's values are being set: why, and which load it is (a count of loads).
+    bool isApplyingPreset() const noexcept { return applying; }
+    LoadCause getApplyingCause() const noexcept { return applyingCause; }
+    int getLoadCount() const noexcept { return loadCount; }
 
     // The normalised value a parameter takes under a preset.
     float targetValueFor (const Preset& preset, juce::RangedAudioParameter& parameter) const;
@@ -121,6 +134,9 @@ private:
     int numFactoryPresets = 0;
     int currentIndex = 0;
     int listGeneration = 0;
+    bool applying = false;
+    LoadCause applyingCause = LoadCause::user;
+    int loadCount = 0;
     std::atomic<int> pendingIndex { -1 };
     std::atomic<juce::Thread::ThreadID> messageThread { nullptr };
 

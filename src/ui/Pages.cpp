@@ -127,8 +127,11 @@ namespace
         return specs;
     }
 
-    // Every device has five columns and a power rocker first.
+    // Every device has five columns and a power rocker first; the tape echo has a sixth for its
+    // sync switch.
     constexpr int effectColumns = 5;
+    constexpr int tapeEchoColumns = 6;
+    constexpr int tapeEchoPanelIndex = 2;
 
     const std::array<PanelSpec, EffectsPage::numPanels>& effectPanels()
     {
@@ -139,8 +142,8 @@ namespace
             { "AM RADIO!", "old speaker", Style::alarm, effectColumns,
               { { Kind::rocker, "amOn", "Power" }, { Kind::knob, "amLowCut", "Low Cut" },
                 { Kind::knob, "amHighCut", "High Cut" }, { Kind::knob, "amHonk", "Honk" }, { Kind::knob, "amMix", "Mix" } } },
-            { "TAPE ECHO!", "worn tape", Style::radio, effectColumns,
-              { { Kind::rocker, "echoOn", "Power" }, { Kind::knob, "echoTime", "Time" },
+            { "TAPE ECHO!", "worn tape", Style::radio, tapeEchoColumns,
+              { { Kind::rocker, "echoOn", "Power" }, { Kind::bat, "echoSync", "Sync", "FREE", "SYNC" }, { Kind::knob, "echoTime", "Time" },
                 { Kind::knob, "echoFeedback", "Feedback" }, { Kind::knob, "echoDegrade", "Degrade" }, { Kind::knob, "echoMix", "Mix" } } },
             { "SPRING REVERB!", "boing", Style::radio, effectColumns,
               { { Kind::rocker, "springOn", "Power" }, { Kind::knob, "springDecay", "Decay" },
@@ -176,11 +179,14 @@ namespace
             ids.addIfNotAlreadyThere (spec.paramID);
     }
 
-    // Widths of the three columns of the effects rack.
-    std::array<int, 3> rackColumnWidths (int width)
+    // Widths of the three columns of the effects rack: the bottom row in thirds; the top row
+    // shared by the panels' columns, so the tape echo's sixth is as wide as every other.
+    std::array<int, 3> rackColumnWidths (int width, int row)
     {
-        const int c1 = juce::jmin (width, width / 3);
-        const int c2 = juce::jmin (width - c1, width / 3);
+        const int share = row == 0 ? 2 * effectColumns + tapeEchoColumns : 3;
+        const int parts = row == 0 ? effectColumns : 1;
+        const int c1 = juce::jmin (width, width * parts / share);
+        const int c2 = juce::jmin (width - c1, width * parts / share);
         return { c1, c2, width - c1 - c2 };
     }
 }
@@ -334,22 +340,66 @@ void ShapePage::resized()
 }
 
 //==============================================================================
+TapeEchoPanel::TapeEchoPanel (juce::AudioProcessorValueTreeState& state, const juce::String& caption, const juce::String& subCaption,
+                              Style style, const ControlTable& specs, int numColumns)
+    : ControlPanel (state, caption, subCaption, style, specs, numColumns),
+      noteSelector (state, noteParameterID, "Note")
+{
+    addChildComponent (noteSelector);
+
+    if (auto* sync = state.getParameter (syncParameterID))
+    {
+        syncAttachment = std::make_unique<juce::ParameterAttachment> (*sync, [this] (float value) { showSync (value); });
+        syncAttachment->sendInitialUpdate();
+    }
+}
+
+TapeEchoPanel::~TapeEchoPanel() = default;
+
+void TapeEchoPanel::showSync (float value)
+{
+    const bool synced = value >= 0.5f;
+    noteSelector.setVisible (synced);
+
+    if (auto* time = getControl (timeControl))
+        time->setVisible (! synced);
+}
+
+void TapeEchoPanel::resized()
+{
+    ControlPanel::resized();
+
+    if (auto* time = getControl (timeControl))
+        noteSelector.setBounds (time->getBounds());
+}
+
+//==============================================================================
 EffectsPage::EffectsPage (juce::AudioProcessorValueTreeState& state)
 {
     for (const auto& spec : effectPanels())
-        addAndMakeVisible (panels.add (makePanel (state, spec).release()));
+    {
+        if (panels.size() == tapeEchoPanelIndex)
+        {
+            tapeEcho = new TapeEchoPanel (state, spec.caption, spec.subCaption, spec.style, spec.controls, spec.columns);
+            addAndMakeVisible (panels.add (tapeEcho));
+        }
+        else
+        {
+            addAndMakeVisible (panels.add (makePanel (state, spec).release()));
+        }
+    }
 }
 
 void EffectsPage::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int top = h / 2;
-    const auto widths = rackColumnWidths (w);
     constexpr int perRow = 3;
 
     for (int i = 0; i < panels.size(); ++i)
     {
         const int row = i / perRow, column = i % perRow;
+        const auto widths = rackColumnWidths (w, row);
         int x = 0;
         for (int c = 0; c < column; ++c)
             x += widths[(size_t) c];
@@ -458,6 +508,7 @@ juce::StringArray allPageParameterIDs()
         addIDs (ids, spec.controls);
     for (const auto& spec : effectPanels())
         addIDs (ids, spec.controls);
+    ids.addIfNotAlreadyThere (TapeEchoPanel::noteParameterID);
     addIDs (ids, playingStylePanel().controls);
     addIDs (ids, controllersPanel().controls);
 

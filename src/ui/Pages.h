@@ -92,6 +92,34 @@ namespace ui
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourcePanel)
     };
 
+    // The tape echo's panel: while Echo Sync is on, a note selector takes the Time knob's place,
+    // from any cause of change (the switch, a preset, automation or undo).
+    class TapeEchoPanel : public ControlPanel
+    {
+    public:
+        static constexpr int timeControl = 2; // the Time knob's place in the table
+
+        TapeEchoPanel (juce::AudioProcessorValueTreeState& state, const juce::String& caption, const juce::String& subCaption,
+                       Style style, const ControlTable& specs, int columns);
+        ~TapeEchoPanel() override;
+
+        ChoiceSelector& getNoteSelector() noexcept { return noteSelector; }
+        bool isShowingNote() const noexcept { return noteSelector.isVisible(); }
+
+        void resized() override;
+
+        static constexpr const char* noteParameterID = "echoNote";
+        static constexpr const char* syncParameterID = "echoSync";
+
+    private:
+        void showSync (float value);
+
+        ChoiceSelector noteSelector;
+        std::unique_ptr<juce::ParameterAttachment> syncAttachment;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeEchoPanel)
+    };
+
     // SOUNDS: the source choice and morph, and one panel per sound.
     class SoundsPage : public juce::Component
     {
@@ -141,11 +169,13 @@ namespace ui
 
         // Saturation, AM radio, tape echo; spring reverb, wow and flutter, film aging.
         ControlPanel& getPanel (int index) noexcept { return *panels[index]; }
+        TapeEchoPanel& getTapeEchoPanel() noexcept { return *tapeEcho; }
 
         void resized() override;
 
     private:
         juce::OwnedArray<ControlPanel> panels;
+        TapeEchoPanel* tapeEcho = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsPage)
     };

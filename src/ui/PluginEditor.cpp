@@ -130,7 +130,7 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
       effectsPage (processorToUse.getState()),
       masterSlider (processorToUse.getState(), "masterLevel", "Master", ui::ParamSlider::Style::knob),
       readout (keyboard),
-      presetBar (processorToUse.getPresetManager()),
+      presetBar (processorToUse.getPresetManager(), processorToUse.getEditHistory(), processorToUse.getAbCompare()),
       vault (processorToUse.getPresetManager()),
       presetFlows (prompt, processorToUse.getPresetManager(), [this] { focusKeyboard(); })
 {
@@ -259,6 +259,9 @@ void ZorvaneAudioProcessorEditor::PosterView::focusKeyboard()
 
 bool ZorvaneAudioProcessorEditor::PosterView::keyPressed (const juce::KeyPress& key)
 {
+    if (handleHistoryKey (key))
+        return true;
+
     if (vault.isVisible())
         return vault.handleKey (key);
 
@@ -274,6 +277,31 @@ bool ZorvaneAudioProcessorEditor::PosterView::keyPressed (const juce::KeyPress& 
         return false;
 
     control->openValueEntry();
+    return true;
+}
+
+bool ZorvaneAudioProcessorEditor::PosterView::isUndoKey (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0);
+}
+
+bool ZorvaneAudioProcessorEditor::PosterView::isRedoKey (const juce::KeyPress& key)
+{
+    return key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0)
+        || key == juce::KeyPress ('y', juce::ModifierKeys::commandModifier, 0);
+}
+
+bool ZorvaneAudioProcessorEditor::PosterView::handleHistoryKey (const juce::KeyPress& key)
+{
+    auto& history = processor.getEditHistory();
+
+    if (isUndoKey (key))
+        history.undo();
+    else if (isRedoKey (key))
+        history.redo();
+    else
+        return false;
+
     return true;
 }
 

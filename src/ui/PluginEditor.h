@@ -131,9 +131,12 @@ public:
         void resized() override;
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        // Keys the on-screen keyboard does not play: Return types a value into the control
-        // under the mouse.
+        // Keys the on-screen keyboard does not play: Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo,
+        // Return types a value into the control under the mouse.
         bool keyPressed (const juce::KeyPress&) override;
+
+        static bool isUndoKey (const juce::KeyPress&);
+        static bool isRedoKey (const juce::KeyPress&);
 
         static const char* const tabNames[numPages];
 
@@ -146,6 +149,7 @@ public:
         void advanceMarquee (bool animate, int frame);
         void addPresetBrowser();
         void toggleVault();
+        bool handleHistoryKey (const juce::KeyPress&);
         void closeVault();
 
         RetroKeyboard keyboard;

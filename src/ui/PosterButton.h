@@ -5,7 +5,8 @@
 namespace ui
 {
     // The push button of the preset bar and the vault: a round arrow or a paper plate with text.
-    // It never takes keyboard focus, so the computer keyboard keeps playing notes.
+    // It never takes keyboard focus, so the computer keyboard keeps playing notes. Disabled, it
+    // fades into the paper.
     class PosterButton : public juce::Button
     {
     public:
@@ -13,7 +14,9 @@ namespace ui
         {
             previous = 0,
             next = 1,
-            text = 2
+            text = 2,
+            undo = 3, // round, an arrow curling back to the left
+            redo = 4  // round, an arrow curling on to the right
         };
 
         PosterButton (const juce::String& text, Kind kind);

@@ -13,32 +13,67 @@ namespace
 
     const juce::String& noPresetName = PresetManager::noPresetName;
     constexpr float editedTolerance = 0.001f; // normalised; finer moves are rounding, not edits
+
+    // Widths of the bar's buttons and the gaps between their groups, from the right.
+    constexpr int saveWidth = 52;
+    constexpr int vaultWidth = 58;
+    constexpr int copyWidth = 36;
+    constexpr int slotWidth = 22;
+    constexpr int historyWidth = 26;
+    constexpr int groupGap = 4;
+    constexpr int placardGap = 6;
 }
 
 //==============================================================================
-PresetBar::PresetBar (PresetManager& presetsToUse)
-    : presets (presetsToUse)
+PresetBar::PresetBar (PresetManager& presetsToUse, EditHistory& historyToUse, AbCompare& abCompareToUse)
+    : presets (presetsToUse), history (historyToUse), abCompare (abCompareToUse)
 {
     neverTakeFocus (*this);
     previousButton.setTooltip (previousButton.getButtonText());
     nextButton.setTooltip (nextButton.getButtonText());
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    slotAButton.setTooltip ("Sound A");
+    slotBButton.setTooltip ("Sound B");
+    copyButton.setTooltip ("Copy A to B");
 
-    for (auto* child : std::initializer_list<juce::Component*> { &previousButton, &placard, &nextButton, &vaultButton, &saveButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &previousButton, &placard, &nextButton, &undoButton, &redoButton,
+                                                                 &slotAButton, &slotBButton, &copyButton, &vaultButton, &saveButton })
         addAndMakeVisible (child);
 
     previousButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (+1); };
     vaultButton.onClick = [this] { callIfSet (onVaultClicked); };
     saveButton.onClick = [this] { callIfSet (onSaveClicked); };
+    undoButton.onClick = [this] { history.undo(); };
+    redoButton.onClick = [this] { history.redo(); };
+    slotAButton.onClick = [this] { abCompare.show (AbCompare::slotA); };
+    slotBButton.onClick = [this] { abCompare.show (AbCompare::slotB); };
+    copyButton.onClick = [this] { abCompare.copyAToB(); };
 
     presets.addChangeListener (this);
+    history.addChangeListener (this);
+    abCompare.addChangeListener (this);
+    showHistoryAndSlot();
     startTimer (editedCheckIntervalMs);
 }
 
 PresetBar::~PresetBar()
 {
     stopTimer();
+    abCompare.removeChangeListener (this);
+    history.removeChangeListener (this);
     presets.removeChangeListener (this);
+}
+
+void PresetBar::showHistoryAndSlot()
+{
+    undoButton.setEnabled (history.canUndo());
+    redoButton.setEnabled (history.canRedo());
+
+    const int shown = abCompare.getShownSlot();
+    slotAButton.setToggleState (shown == AbCompare::slotA, juce::dontSendNotification);
+    slotBButton.setToggleState (shown == AbCompare::slotB, juce::dontSendNotification);
 }
 
 void PresetBar::step (int direction)
@@ -85,6 +120,7 @@ juce::String PresetBar::currentName() const
 void PresetBar::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     showEdited (soundDiffersFromPreset());
+    showHistoryAndSlot();
 }
 
 void PresetBar::timerCallback()
@@ -100,15 +136,24 @@ void PresetBar::resized()
     auto area = getLocalBounds();
     const int height = area.getHeight();
 
-    saveButton.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), 64)));
-    vaultButton.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), 70)));
-    area.removeFromRight (juce::jmin (area.getWidth(), 4));
-    nextButton.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), height)));
+    const auto takeRight = [&area] (juce::Component& c, int width) { c.setBounds (area.removeFromRight (juce::jmin (area.getWidth(), width))); };
+    const auto gap = [&area] (int width) { area.removeFromRight (juce::jmin (area.getWidth(), width)); };
+
+    takeRight (saveButton, saveWidth);
+    takeRight (vaultButton, vaultWidth);
+    gap (groupGap);
+    takeRight (copyButton, copyWidth);
+    takeRight (slotBButton, slotWidth);
+    takeRight (slotAButton, slotWidth);
+    gap (groupGap);
+    takeRight (redoButton, historyWidth);
+    takeRight (undoButton, historyWidth);
+    gap (groupGap);
+    takeRight (nextButton, height);
     previousButton.setBounds (area.removeFromLeft (juce::jmin (area.getWidth(), height)));
 
-    constexpr int gap = 6;
-    const int left = previousButton.getRight() + gap;
-    placard.setBounds (left, 0, juce::jmax (0, nextButton.getX() - gap - left), height);
+    const int left = previousButton.getRight() + placardGap;
+    placard.setBounds (left, 0, juce::jmax (0, nextButton.getX() - placardGap - left), height);
 }
 
 //==============================================================================

@@ -4,13 +4,15 @@
 
 #include <functional>
 
+#include "plugin/AbCompare.h"
+#include "plugin/EditHistory.h"
 #include "presets/PresetManager.h"
 #include "ui/PosterButton.h"
 
 namespace ui
 {
     // The strip under the marquee: previous and next, the current preset's name with its EDITED
-    // badge, VAULT and SAVE.
+    // badge, undo and redo, the A and B slots with a copy from A to B, VAULT and SAVE.
     class PresetBar : public juce::Component,
                       private juce::ChangeListener,
                       private juce::Timer
@@ -19,7 +21,7 @@ namespace ui
         // How often the sound is compared with its preset.
         static constexpr int editedCheckIntervalMs = 250;
 
-        explicit PresetBar (PresetManager& presets);
+        PresetBar (PresetManager& presets, EditHistory& history, AbCompare& abCompare);
         ~PresetBar() override;
 
         std::function<void()> onVaultClicked;
@@ -36,6 +38,10 @@ namespace ui
         PosterButton& getNextButton() noexcept { return nextButton; }
         PosterButton& getVaultButton() noexcept { return vaultButton; }
         PosterButton& getSaveButton() noexcept { return saveButton; }
+        PosterButton& getUndoButton() noexcept { return undoButton; }
+        PosterButton& getRedoButton() noexcept { return redoButton; }
+        PosterButton& getSlotButton (int slot) noexcept { return slot == AbCompare::slotB ? slotBButton : slotAButton; }
+        PosterButton& getCopyButton() noexcept { return copyButton; }
 
         void resized() override;
 
@@ -67,12 +73,21 @@ namespace ui
         void timerCallback() override;
         void showEdited (bool shouldShow);
         juce::String currentName() const;
+        // Undo and redo lit when there is something to walk to, the shown slot's button on.
+        void showHistoryAndSlot();
 
         PresetManager& presets;
+        EditHistory& history;
+        AbCompare& abCompare;
         PosterButton previousButton { "Previous preset", PosterButton::Kind::previous };
         PosterButton nextButton { "Next preset", PosterButton::Kind::next };
         PosterButton vaultButton { "VAULT", PosterButton::Kind::text };
         PosterButton saveButton { "SAVE", PosterButton::Kind::text };
+        PosterButton undoButton { "Undo", PosterButton::Kind::undo };
+        PosterButton redoButton { "Redo", PosterButton::Kind::redo };
+        PosterButton slotAButton { "A", PosterButton::Kind::text };
+        PosterButton slotBButton { "B", PosterButton::Kind::text };
+        PosterButton copyButton { juce::String::fromUTF8 ("A\xc2\xbb" "B"), PosterButton::Kind::text };
         Placard placard { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)

@@ -97,6 +97,12 @@ void RetroKeyboard::refreshHostNotes()
 
 bool RetroKeyboard::keyPressed (const juce::KeyPress& key)
 {
+    // With Ctrl, Alt or Command the letters are the editor's shortcuts (Ctrl+Z undoes), not
+    // the instrument's.
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isCtrlDown() || mods.isAltDown())
+        return false;
+
     switch (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode()))
     {
         case octaveDownKey:   shiftOctave (juce::jmin (highestOctave, juce::jmax (lowestOctave + 1, octave) - 1)); return true;

@@ -183,9 +183,13 @@ TEST (Pages, panelsHaveTheirCaptionsStylesAndFirstControls)
         EXPECT_EQ (power->getButtonText(), "Power");
     }
 
-    // Two rows of three.
-    EXPECT_EQ (effects.page.getPanel (0).getBounds(), juce::Rectangle<int> (0, 0, 330, 157));
-    EXPECT_EQ (effects.page.getPanel (2).getBounds(), juce::Rectangle<int> (660, 0, 332, 157));
+    // Two rows of three: the bottom one in thirds, the top one shared by columns, so the tape
+    // echo's six controls are as wide as the five of its neighbours.
+    EXPECT_EQ (effects.page.getPanel (0).getBounds(), juce::Rectangle<int> (0, 0, 310, 157));
+    EXPECT_EQ (effects.page.getPanel (1).getBounds(), juce::Rectangle<int> (310, 0, 310, 157));
+    EXPECT_EQ (effects.page.getPanel (2).getBounds(), juce::Rectangle<int> (620, 0, 372, 157));
+    EXPECT_EQ (effects.page.getPanel (2).getColumns(), 6);
+    EXPECT_NEAR (effects.page.getPanel (2).getControl (5)->getWidth(), effects.page.getPanel (0).getControl (4)->getWidth(), 1);
     EXPECT_EQ (effects.page.getPanel (4).getBounds(), juce::Rectangle<int> (330, 157, 330, 157));
 
     PageRig<ui::ShapePage> shape;

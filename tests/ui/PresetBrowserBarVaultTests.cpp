@@ -23,15 +23,19 @@ namespace
 //==============================================================================
 TEST_F (BrowserTest, barLaysOutFromTheRight)
 {
-    struct Case { int width, height; juce::Rectangle<int> previous, placard, next, vault, save; };
+    using R = juce::Rectangle<int>;
+    struct Case { int width, height; R previous, placard, next, undo, redo, a, b, copy, vault, save; };
     const Case cases[] = {
-        { 504, 32, { 0, 0, 32, 32 }, { 38, 0, 290, 32 }, { 334, 0, 32, 32 }, { 370, 0, 70, 32 }, { 440, 0, 64, 32 } },
+        { 504, 32, { 0, 0, 32, 32 }, { 38, 0, 174, 32 }, { 218, 0, 32, 32 }, { 254, 0, 26, 32 }, { 280, 0, 26, 32 },
+          { 310, 0, 22, 32 }, { 332, 0, 22, 32 }, { 354, 0, 36, 32 }, { 394, 0, 58, 32 }, { 452, 0, 52, 32 } },
         // Too narrow: the right-hand buttons take what there is, nothing gets a negative size.
-        { 100, 32, { 0, 0, 0, 32 }, { 6, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 36, 32 }, { 36, 0, 64, 32 } },
-        { 150, 20, { 0, 0, 0, 20 }, { 6, 0, 0, 20 }, { 0, 0, 12, 20 }, { 16, 0, 70, 20 }, { 86, 0, 64, 20 } },
+        { 100, 32, { 0, 0, 0, 32 }, { 6, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 0, 32 },
+          { 0, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 0, 32 }, { 0, 0, 48, 32 }, { 48, 0, 52, 32 } },
+        { 150, 20, { 0, 0, 0, 20 }, { 6, 0, 0, 20 }, { 0, 0, 0, 20 }, { 0, 0, 0, 20 }, { 0, 0, 0, 20 },
+          { 0, 0, 0, 20 }, { 0, 0, 0, 20 }, { 0, 0, 36, 20 }, { 40, 0, 58, 20 }, { 98, 0, 52, 20 } },
     };
 
-    ui::PresetBar bar (manager());
+    ui::PresetBar bar (manager(), processor->getEditHistory(), processor->getAbCompare());
 
     for (const auto& c : cases)
     {
@@ -40,6 +44,11 @@ TEST_F (BrowserTest, barLaysOutFromTheRight)
         EXPECT_EQ (bar.getPreviousButton().getBounds(), c.previous);
         EXPECT_EQ (bar.getPlacard().getBounds(), c.placard);
         EXPECT_EQ (bar.getNextButton().getBounds(), c.next);
+        EXPECT_EQ (bar.getUndoButton().getBounds(), c.undo);
+        EXPECT_EQ (bar.getRedoButton().getBounds(), c.redo);
+        EXPECT_EQ (bar.getSlotButton (AbCompare::slotA).getBounds(), c.a);
+        EXPECT_EQ (bar.getSlotButton (AbCompare::slotB).getBounds(), c.b);
+        EXPECT_EQ (bar.getCopyButton().getBounds(), c.copy);
         EXPECT_EQ (bar.getVaultButton().getBounds(), c.vault);
         EXPECT_EQ (bar.getSaveButton().getBounds(), c.save);
     }
@@ -51,7 +60,7 @@ TEST_F (BrowserTest, previousAndNextWrapRound)
         writeUserPreset (juce::String (name) + ".json", name);
     manager().rescanUserPresets();
 
-    ui::PresetBar bar (manager());
+    ui::PresetBar bar (manager(), processor->getEditHistory(), processor->getAbCompare());
     const int last = numPresets() - 1;
 
     manager().loadPreset (0);
@@ -80,7 +89,7 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
     manager().rescanUserPresets();
     const int bright = manager().findPreset ("Bright", true);
 
-    ui::PresetBar bar (manager());
+    ui::PresetBar bar (manager(), processor->getEditHistory(), processor->getAbCompare());
     bar.setSize (504, 32);
     manager().loadPreset (bright);
     test::pumpMessages (20);
@@ -100,7 +109,7 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
     cutoff.setValueNotifyingHost (loaded + 0.01f);
     EXPECT_TRUE (test::pumpUntil ([&] { return bar.isShowingEdited(); }));
 
-    const auto badgeArea = juce::Rectangle<int> (200, 0, 90, 32);
+    const auto badgeArea = juce::Rectangle<int> (bar.getPlacard().getWidth() - 90, 0, 90, 32);
     const auto withBadge = uitest::paintComponent (bar.getPlacard());
     EXPECT_GT (countColour (withBadge, badgeArea, colours::blood), 60);
 
@@ -127,7 +136,7 @@ TEST_F (BrowserTest, editedBadgeFollowsTheSound)
 
 TEST_F (BrowserTest, barButtonsAndPlacardCallTheOwner)
 {
-    ui::PresetBar bar (manager());
+    ui::PresetBar bar (manager(), processor->getEditHistory(), processor->getAbCompare());
     bar.setSize (504, 32);
 
     // Nothing set: clicks go nowhere and nothing breaks.

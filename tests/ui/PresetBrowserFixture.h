@@ -24,8 +24,10 @@ namespace browsertest
     // The preset widgets wired the way the poster wires them, on the poster's coordinates.
     struct PosterStandIn : juce::Component
     {
-        explicit PosterStandIn (PresetManager& manager)
-            : bar (manager), vault (manager), flows (prompt, manager, [this] { ++focusReturns; })
+        explicit PosterStandIn (ZorvaneAudioProcessor& processor)
+            : bar (processor.getPresetManager(), processor.getEditHistory(), processor.getAbCompare()),
+              vault (processor.getPresetManager()),
+              flows (prompt, processor.getPresetManager(), [this] { ++focusReturns; })
         {
             addAndMakeVisible (bar);
             addChildComponent (vault);
@@ -114,7 +116,7 @@ namespace browsertest
 
         PosterStandIn& makePoster()
         {
-            poster = std::make_unique<PosterStandIn> (manager());
+            poster = std::make_unique<PosterStandIn> (*processor);
             return *poster;
         }
 
