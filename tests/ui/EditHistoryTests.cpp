@@ -241,3 +241,47 @@ TEST (EditHistory, theBarsButtonsUndoRedoAndLightOnlyWhenThereIsAStep)
     EXPECT_GT (uitest::countPixels (lit, lit.getBounds(), isBlood), 10);
     EXPECT_EQ (uitest::countPixels (faded, faded.getBounds(), isBlood), 0);
 }
+
+TEST (AbCompareBar, slotButtonsShowWhichSlotIsShownAndTheCopyFillsB)
+{
+    EditorRig rig;
+    auto& bar = rig.poster().getPresetBar();
+    auto& a = bar.getSlotButton (AbCompare::slotA);
+    auto& b = bar.getSlotButton (AbCompare::slotB);
+    auto& manager = rig.processor.getPresetManager();
+
+    EXPECT_TRUE (a.getToggleState());
+    EXPECT_FALSE (b.getToggleState());
+
+    bar.getNextButton().triggerClick();
+    test::pumpMessages (20);
+    const auto soundA = valuesOf (rig.processor);
+    const int presetA = manager.getCurrentIndex();
+
+    b.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return b.getToggleState() && ! a.getToggleState(); }));
+    EXPECT_TRUE (differences (rig.processor, soundA, valuesOf (rig.processor)).isEmpty()) << "both slots start equal";
+
+    bar.getNextButton().triggerClick();
+    test::pumpMessages (20);
+    ASSERT_NE (manager.getCurrentIndex(), presetA);
+
+    a.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return a.getToggleState(); }));
+    EXPECT_TRUE (differences (rig.processor, soundA, valuesOf (rig.processor)).isEmpty());
+    EXPECT_EQ (manager.getCurrentIndex(), presetA);
+
+    bar.getCopyButton().triggerClick();
+    test::pumpMessages (20);
+    b.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return b.getToggleState(); }));
+    EXPECT_TRUE (differences (rig.processor, soundA, valuesOf (rig.processor)).isEmpty());
+    EXPECT_EQ (manager.getCurrentIndex(), presetA);
+
+    // The shown slot's plate is lit in the alarm colour, the other is paper.
+    const auto isAlarm = [] (juce::Colour c) { return uitest::isCloseTo (c, theme::colours::alarm, 10); };
+    const auto shown = uitest::paintComponent (b);
+    const auto hidden = uitest::paintComponent (a);
+    EXPECT_GT (uitest::countPixels (shown, shown.getBounds(), isAlarm), 100);
+    EXPECT_EQ (uitest::countPixels (hidden, hidden.getBounds(), isAlarm), 0);
+}
