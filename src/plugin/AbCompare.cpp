@@ -88,13 +88,15 @@ EditHistory::Changes AbCompare::changesTowards (const juce::ValueTree& sound) co
     return changes;
 }
 
+PresetManager::CurrentPreset AbCompare::presetOf (const juce::ValueTree& sound)
+{
+    return { sound.getProperty (PresetManager::presetNameProperty).toString(), (bool) sound.getProperty (PresetManager::presetIsUserProperty) };
+}
+
 void AbCompare::showPresetOf (const juce::ValueTree& sound)
 {
-    for (const auto& key : { PresetManager::presetNameProperty, PresetManager::presetIsUserProperty })
-        if (sound.hasProperty (key))
-            state.state.setProperty (key, sound.getProperty (key), nullptr);
-
-    presets.restoreCurrentFromState();
+    if (sound.hasProperty (PresetManager::presetNameProperty))
+        presets.makeCurrent (presetOf (sound));
 }
 
 void AbCompare::show (int slot)
@@ -122,8 +124,7 @@ void AbCompare::copyAToB()
     else
     {
         const auto a = storedSound();
-        history.applyAsOneStep (changesTowards (a));
-        showPresetOf (a);
+        history.applyAsOneStep (changesTowards (a), EditHistory::PresetMove { presets.getCurrentPreset(), presetOf (a) });
     }
 
     sendChangeMessage();

@@ -38,6 +38,7 @@ private:
     EditHistory::Changes changesTowards (const juce::ValueTree& sound) const;
     void storeHidden (const juce::ValueTree& sound);
     void showPresetOf (const juce::ValueTree& sound);
+    static PresetManager::CurrentPreset presetOf (const juce::ValueTree& sound);
 
     juce::AudioProcessorValueTreeState& state;
     PresetManager& presets;

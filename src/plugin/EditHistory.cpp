@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -17,10 +18,31 @@ namespace
 class EditHistory::StepAction final : public juce::UndoableAction
 {
 public:
-    StepAction (EditHistory& ownerToUse, Changes changesToUse) : owner (ownerToUse), changes (std::move (changesToUse)) {}
+    // alreadyDone: the parameters (and the preset) are already where the step takes them, so its
+    // first perform sets nothing.
+    StepAction (EditHistory& ownerToUse, Changes changesToUse, std::optional<PresetMove> presetMoveToUse, bool alreadyDone)
+        : owner (ownerToUse), changes (std::move (changesToUse)), presetMove (std::move (presetMoveToUse)), skipPerform (alreadyDone)
+    {
+    }
 
-    bool perform() override { return setAll (false); }
-    bool undo() override { return setAll (true); }
+    bool perform() override
+    {
+        if (std::exchange (skipPerform, false))
+            return true;
+
+        setAll (false);
+        if (presetMove.has_value())
+            owner.presets.makeCurrent (presetMove->after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        setAll (true);
+        if (presetMove.has_value())
+            owner.presets.makeCurrent (presetMove->before);
+        return true;
+    }
     int getSizeInUnits() override { return 1; } // the history is bounded in steps
 
     juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
@@ -38,11 +60,11 @@ public:
             else
                 joined.push_back (change);
         }
-        return new StepAction (owner, std::move (joined));
+        return new StepAction (owner, std::move (joined), presetMove.has_value() ? presetMove : following->presetMove, false);
     }
 
 private:
-    bool setAll (bool toBefore)
+    void setAll (bool toBefore)
     {
         const juce::ScopedValueSetter<bool> applyingNow (owner.applying, true);
 
@@ -56,15 +78,16 @@ private:
             change.parameter->setValueNotifyingHost (target);
             change.parameter->endChangeGesture();
         }
-        return true;
     }
 
     EditHistory& owner;
     Changes changes;
+    std::optional<PresetMove> presetMove;
+    bool skipPerform;
 };
 
 //==============================================================================
-EditHistory::EditHistory (juce::AudioProcessor& processorToUse, const PresetManager& presetsToUse)
+EditHistory::EditHistory (juce::AudioProcessor& processorToUse, PresetManager& presetsToUse)
     : processor (processorToUse), presets (presetsToUse)
 {
     for (auto& manager : managers)
@@ -118,19 +141,16 @@ void EditHistory::clearAll()
         clearSlot (i);
 }
 
-void EditHistory::applyAsOneStep (const Changes& changes)
+void EditHistory::applyAsOneStep (const Changes& changes, std::optional<PresetMove> presetMove)
 {
-    if (changes.empty())
-        return;
-
     recordedLoad = -1;
     current().beginNewTransaction();
-    current().perform (new StepAction (*this, changes));
+    current().perform (new StepAction (*this, changes, std::move (presetMove), false));
 }
 
 void EditHistory::applyUnrecorded (const Changes& changes)
 {
-    StepAction (*this, changes).perform();
+    StepAction (*this, changes, std::nullopt, false).perform();
 }
 
 bool EditHistory::shouldRecordGestures() const
@@ -171,28 +191,30 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (! differs (change.before, change.after))
         return;
 
-    // Every move of one preset load joins one step.
+    // Every move of one preset load joins one step, which also knows the preset before and after.
     bool joins = false;
+    std::optional<PresetMove> presetMove;
     if (presets.isApplyingPreset())
     {
         joins = recordedLoad == presets.getLoadCount();
         recordedLoad = presets.getLoadCount();
+        if (const auto loading = presets.getLoadingPreset(); loading.has_value() && ! joins)
+            presetMove = PresetMove { presets.getCurrentPreset(), *loading };
     }
     else
     {
         recordedLoad = -1;
     }
 
-    record (change, joins);
+    record (change, joins, std::move (presetMove));
 }
 
-void EditHistory::record (const Change& change, bool joinsLastStep)
+void EditHistory::record (const Change& change, bool joinsLastStep, std::optional<PresetMove> presetMove)
 {
     if (! joinsLastStep)
         current().beginNewTransaction();
 
-    // The parameter is already there: performing the step sets nothing.
-    current().perform (new StepAction (*this, { change }));
+    current().perform (new StepAction (*this, { change }, std::move (presetMove), true));
 }
 
 void EditHistory::changeListenerCallback (juce::ChangeBroadcaster*)

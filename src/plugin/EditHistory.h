@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "presets/PresetManager.h"
@@ -31,7 +32,13 @@ public:
     };
     using Changes = std::vector<Change>;
 
-    EditHistory (juce::AudioProcessor& processor, const PresetManager& presets);
+    // The current preset before and after a step that loads one, so undo brings the name back too.
+    struct PresetMove
+    {
+        PresetManager::CurrentPreset before, after;
+    };
+
+    EditHistory (juce::AudioProcessor& processor, PresetManager& presets);
     ~EditHistory() override;
 
     bool canUndo() const;
@@ -39,9 +46,9 @@ public:
     bool undo();
     bool redo();
 
-    // Sets the parameters to the changes' after values (with host notification) and records
-    // that as one step.
-    void applyAsOneStep (const Changes& changes);
+    // Sets the parameters to the changes' after values (with host notification), and the
+    // current preset when one is given, and records that as one step.
+    void applyAsOneStep (const Changes& changes, std::optional<PresetMove> presetMove = std::nullopt);
 
     // Sets parameters (with host notification) without recording anything: for changes that are
     // no edit of the sound, such as showing the other A/B slot.
@@ -62,12 +69,12 @@ private:
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     bool shouldRecordGestures() const;
-    void record (const Change& change, bool joinsLastStep);
+    void record (const Change& change, bool joinsLastStep, std::optional<PresetMove> presetMove);
     juce::UndoManager& current() noexcept { return managers[(size_t) slot]; }
     const juce::UndoManager& current() const noexcept { return managers[(size_t) slot]; }
 
     juce::AudioProcessor& processor;
-    const PresetManager& presets;
+    PresetManager& presets;
     std::array<juce::UndoManager, numSlots> managers;
     int slot = 0;
     // Normalised value of each parameter when its gesture began; NaN when none is under way.

@@ -356,8 +356,31 @@ void PresetManager::loadPreset (int index, LoadCause cause)
     if (! isValidIndex (index))
         return;
 
-    applyParameters (presets[(size_t) index], cause);
+    {
+        const juce::ScopedValueSetter<int> loadingNow (loadingIndex, index);
+        applyParameters (presets[(size_t) index], cause);
+    }
     setCurrent (index);
+}
+
+PresetManager::CurrentPreset PresetManager::getCurrentPreset() const
+{
+    return { state.state.getProperty (presetNameProperty, juce::String()).toString(), (bool) state.state.getProperty (presetIsUserProperty, false) };
+}
+
+void PresetManager::makeCurrent (const CurrentPreset& preset)
+{
+    state.state.setProperty (presetNameProperty, preset.name, nullptr);
+    state.state.setProperty (presetIsUserProperty, preset.isUser, nullptr);
+    restoreCurrentFromState();
+}
+
+std::optional<PresetManager::CurrentPreset> PresetManager::getLoadingPreset() const
+{
+    if (! applying || ! isValidIndex (loadingIndex))
+        return std::nullopt;
+
+    return CurrentPreset { presets[(size_t) loadingIndex].name, loadingIndex >= numFactoryPresets };
 }
 
 void PresetManager::applyParameters (const Preset& preset, LoadCause cause)

@@ -78,6 +78,20 @@ public:
     // file given to the renderer), notifying the host of changes only; nothing becomes current.
     void applyParameters (const Preset& preset, LoadCause cause = LoadCause::user);
 
+    // Which preset is current, by name, so it is found again after the list has changed.
+    struct CurrentPreset
+    {
+        juce::String name;
+        bool isUser = false;
+    };
+
+    CurrentPreset getCurrentPreset() const;
+    // Makes the named preset current (no parameter changes); when it is gone, the current index
+    // stays as it was, as after a state restore.
+    void makeCurrent (const CurrentPreset& preset);
+    // The preset of the list being loaded now, while one is.
+    std::optional<CurrentPreset> getLoadingPreset() const;
+
     // While a preset's values are being set: why, and which load it is (a count of loads).
     bool isApplyingPreset() const noexcept { return applying; }
     LoadCause getApplyingCause() const noexcept { return applyingCause; }
@@ -135,6 +149,7 @@ private:
     int currentIndex = 0;
     int listGeneration = 0;
     bool applying = false;
+    int loadingIndex = -1;
     LoadCause applyingCause = LoadCause::user;
     int loadCount = 0;
     std::atomic<int> pendingIndex { -1 };

@@ -156,6 +156,7 @@ TEST (AbCompare, copyingAToBGivesBTheSoundOfA)
 
         p.getEditHistory().undo();
         EXPECT_TRUE (differences (p, sounds.b).isEmpty()) << differences (p, sounds.b).joinIntoString (", ");
+        EXPECT_EQ (currentPresetName (p), sounds.bName);
     }
 }
 

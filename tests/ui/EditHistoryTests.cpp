@@ -124,9 +124,12 @@ TEST (EditHistory, eachEditInTheEditorIsOneStepThatUndoesAndRedoesExactly)
         SCOPED_TRACE (c.name);
         const int stepsBefore = rig.steps();
         const auto before = valuesOf (rig.processor);
+        auto& presets = rig.processor.getPresetManager();
+        const int presetBefore = presets.getCurrentIndex();
 
         c.edit (rig.poster());
         const auto after = valuesOf (rig.processor);
+        const int presetAfter = presets.getCurrentIndex();
         ASSERT_GE (differences (rig.processor, before, after).size(), c.minimumMoved);
         EXPECT_EQ (rig.steps(), stepsBefore + 1);
 
@@ -134,11 +137,13 @@ TEST (EditHistory, eachEditInTheEditorIsOneStepThatUndoesAndRedoesExactly)
         rig.history().undo();
         EXPECT_TRUE (differences (rig.processor, before, valuesOf (rig.processor)).isEmpty())
             << differences (rig.processor, before, valuesOf (rig.processor)).joinIntoString (", ");
+        EXPECT_EQ (presets.getCurrentIndex(), presetBefore) << "the preset's name comes back with its sound";
 
         ASSERT_TRUE (rig.history().canRedo());
         rig.history().redo();
         EXPECT_TRUE (differences (rig.processor, after, valuesOf (rig.processor)).isEmpty())
             << differences (rig.processor, after, valuesOf (rig.processor)).joinIntoString (", ");
+        EXPECT_EQ (presets.getCurrentIndex(), presetAfter);
         EXPECT_EQ (rig.steps(), stepsBefore + 1) << "undo and redo add no steps";
     }
 }
