@@ -29,10 +29,13 @@ namespace
             const auto found = saved.find (own.getParameterID());
             ASSERT_NE (found, saved.end()) << own.getParameterID() << " is missing";
 
+            // At the parameter's own precision: a value saved at the end of a range reads back as
+            // that end in float, though its decimal text may lie a hair outside it in double.
             const auto& range = own.getNormalisableRange();
+            const auto value = (float) found->second;
             EXPECT_TRUE (std::isfinite (found->second)) << own.getParameterID();
-            EXPECT_GE (found->second, range.start) << own.getParameterID();
-            EXPECT_LE (found->second, range.end) << own.getParameterID();
+            EXPECT_GE (value, range.start) << own.getParameterID();
+            EXPECT_LE (value, range.end) << own.getParameterID();
         }
     }
 
