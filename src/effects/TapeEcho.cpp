@@ -125,6 +125,8 @@ namespace fx
         for (int i = 0; i < numSamples; ++i)
         {
             smoothedDelay += (targetDelay - smoothedDelay) * delayGlide;
+            if (rightRatio != rightRatioTarget)
+                stepRightRatio();
             dsp::advancePhase (wowPhase, wowIncrement);
             drift.next (generator, driftHold, driftGlide);
             for (int ch = 0; ch < numWorkChannels; ++ch)
@@ -159,6 +161,13 @@ namespace fx
         return milliseconds - 1000.0f * tapOffsetSeconds - (float) (1000.0 / sampleRate);
     }
 
+    void TapeEcho::stepRightRatio() noexcept
+    {
+        rightRatio += (rightRatioTarget - rightRatio) * (float) delayGlide;
+        if (std::abs (rightRatioTarget - rightRatio) < ratioSnap)
+            rightRatio = rightRatioTarget;
+    }
+
     void TapeEcho::glideRightRatio (float* ratios, int numSamples) noexcept
     {
         if (rightRatio == rightRatioTarget)
@@ -169,9 +178,7 @@ namespace fx
 
         for (int i = 0; i < numSamples; ++i)
         {
-            rightRatio += (rightRatioTarget - rightRatio) * (float) delayGlide;
-            if (std::abs (rightRatioTarget - rightRatio) < ratioSnap)
-                rightRatio = rightRatioTarget;
+            stepRightRatio();
             ratios[i] = rightRatio;
         }
     }

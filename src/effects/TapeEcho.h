@@ -50,6 +50,7 @@ namespace fx
         double samplesFor (float milliseconds) const noexcept;
         // The set time that makes the first repeat come a given time after the sound.
         float setTimeForRepeatAfter (float milliseconds) const noexcept;
+        void stepRightRatio() noexcept;
         void glideRightRatio (float* ratios, int numSamples) noexcept;
         void eraseMemory() noexcept;
         void processPiece (StereoBlock block) noexcept;

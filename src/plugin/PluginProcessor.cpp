@@ -318,10 +318,11 @@ void ZorvaneAudioProcessor::render (juce::AudioBuffer<float>& buffer, juce::Midi
 }
 
 // Asleep, the synth stays so while nothing could make a sound: no MIDI, no note from the editor,
-// the bypass as it was, every parameter as it was.
+// the bypass, every parameter and the host's tempo as they were.
 bool ZorvaneAudioProcessor::mayStayAsleep (const juce::MidiBuffer& midi, bool bypassed) const noexcept
 {
-    if (uiMidiFifo.getNumReady() > 0 || bypassed != bypassedAtSleep || ! sleepAllowed.load (std::memory_order_relaxed))
+    if (uiMidiFifo.getNumReady() > 0 || bypassed != bypassedAtSleep || ! sleepAllowed.load (std::memory_order_relaxed)
+        || readHostTempo() != tempoAtSleep)
         return false;
 
     // System messages (a host's clock, active sensing) are ignored by the synth, so they let it sleep.
@@ -356,6 +357,7 @@ void ZorvaneAudioProcessor::fallAsleepWhenSilent (bool bypassed) noexcept
     for (size_t i = 0; i < allParameterValues.size(); ++i)
         valuesAtSleep[i] = valueOf (allParameterValues[i]);
     bypassedAtSleep = bypassed;
+    tempoAtSleep = hostTempo;
     asleep = true;
 }
 

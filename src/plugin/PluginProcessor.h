@@ -208,6 +208,8 @@ private:
     std::atomic<bool> sleepAllowed { true };
     bool asleep = false;
     bool bypassedAtSleep = false;
+    // A synced echo follows the tempo, so a new one wakes the synth as a setting does.
+    double tempoAtSleep = fx::notes::fallbackBpm;
     int scopeSamplesSilent = 0; // how much of the scope already shows the silence
 
 

@@ -208,6 +208,7 @@ TEST (TapeEcho, HissFadesWithTheRepeatsAndTheChainFallsQuiet)
     // A fresh note opens the tape again.
     const auto again = run (chain, impulse (0, samples (0.3)), settings);
     EXPECT_GT (rms (again, 0, samples (0.21), samples (0.29)), 1.0e-5);
+}
 
 //==============================================================================
 TEST (TapeEchoSync, NoteValuesTakeTheirTimeAtTheTempoAndStayInTheEchosRange)

@@ -141,10 +141,26 @@ TEST_P (FactorySleep, sleepsAfterItsTailAndWakesAsIfAwake)
 INSTANTIATE_TEST_SUITE_P (Presets, FactorySleep, ::testing::Range (0, numFactoryPresets()),
                           [] (const auto& info) { return "program" + std::to_string (info.param); });
 
-// What wakes the synth: a note from the host or the editor, a changed parameter, the bypass.
+// What wakes the synth: a note from the host or the editor, a changed parameter, the bypass, a
+// new tempo (which a synced echo follows).
 TEST (Sleep, wakesForNotesParametersAndTheBypass)
 {
+    struct HostTempo final : juce::AudioPlayHead
+    {
+        double bpm = 120.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (bpm);
+            return info;
+        }
+    } playHead;
+
     ZorvaneAudioProcessor processor;
+    processor.setPlayHead (&playHead);
+    // A synced echo, silent while nothing plays into it: a new tempo sets its tape moving.
+    processor.getState().getParameter ("echoOn")->setValueNotifyingHost (1.0f);
+    processor.getState().getParameter ("echoSync")->setValueNotifyingHost (1.0f);
     processor.prepareToPlay (sampleRate, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer none;
@@ -164,6 +180,7 @@ TEST (Sleep, wakesForNotesParametersAndTheBypass)
         { "a controller", [&] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 0); processor.processBlock (buffer, m); } },
         { "a parameter", [&] { processor.getState().getParameter ("filterCutoff")->setValueNotifyingHost (0.3f); processor.processBlock (buffer, none); } },
         { "the bypass", [&] { processor.processBlockBypassed (buffer, none); } },
+        { "a new tempo", [&] { playHead.bpm += 30.0; processor.processBlock (buffer, none); } },
     };
 
     for (const auto& [name, wake] : wakers)
@@ -184,4 +201,5 @@ TEST (Sleep, wakesForNotesParametersAndTheBypass)
     clock.addEvent (juce::MidiMessage::midiClock(), 10);
     processor.processBlock (buffer, clock);
     EXPECT_TRUE (processor.isAsleep());
+    processor.setPlayHead (nullptr);
 }
