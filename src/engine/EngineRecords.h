@@ -96,6 +96,7 @@ struct VoiceSettings
     std::int32_t modWheelTarget = 0;   // 0 vibrato depth, 1 sweep amount
     std::int32_t aftertouchTarget = 1; // off, vibrato depth, filter cutoff, sweep amount, volume
     float pitchBendRange = 2.0f;       // semitones
+    bool mpe = false;                  // per-note expression on member channels 2-16
 };
 
 // Indexes of the continuous parameters in a SmoothedParamSet.
@@ -176,6 +177,28 @@ struct VoiceModulation
     float sweep = 0.0f;         // 0..1
     float filterOctaves = 0.0f;
     float level = 1.0f;
+};
+
+// A controller value and its smoothed follower, which steps once per control cell.
+struct SmoothedController
+{
+    float target = 0.0f;
+    float current = 0.0f;
+
+    // True when the step moved the value.
+    bool step (float coefficient) noexcept
+    {
+        const float before = current;
+        current += (target - current) * coefficient;
+        return current != before;
+    }
+    void snap (float value) noexcept { target = current = value; }
+};
+
+// One note's own controllers under MPE: its channel's bend (-1..1), pressure and timbre (0..1).
+struct NoteExpression
+{
+    SmoothedController bend, pressure, timbre;
 };
 
 // What a sound source receives besides its frequency buffer.

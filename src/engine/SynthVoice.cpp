@@ -106,10 +106,11 @@ void SynthVoice::updateSettings (const VoiceSettings& settings) noexcept
 }
 
 //==============================================================================
-void SynthVoice::start (int newNote, float newVelocity, std::uint32_t newStartOrder) noexcept
+void SynthVoice::start (int newNote, float pitch, float newVelocity, std::uint32_t newStartOrder) noexcept
 {
     note = newNote;
-    targetPitch = static_cast<float> (newNote);
+    targetPitch = pitch;
+    keyPitch = pitch;
     velocity = newVelocity;
     velocityGain = (1.0f - velocityGainFloor) * newVelocity + velocityGainFloor;
     startOrder = newStartOrder;
@@ -173,10 +174,11 @@ void SynthVoice::cut() noexcept
     cellPending = false;
 }
 
-void SynthVoice::glideTo (int newNote) noexcept
+void SynthVoice::glideTo (int newNote, float pitch) noexcept
 {
     note = newNote;
-    targetPitch = static_cast<float> (newNote);
+    targetPitch = pitch;
+    keyPitch = pitch;
 
     // The glide to the new target runs from the pitch reached so far.
     pitchAnchor = currentPitch;
@@ -209,11 +211,12 @@ void SynthVoice::beginCell (int cellSamples, const SmoothedParamSet& params, con
     ++cell.stamp;
     cell.samplesLeft = std::clamp (cellSamples, 1, maxChunk);
     cellPending = false;
+    cellModulation = modulation;
 
     // Only the envelope's value at the start of the cell drives the cutoff.
     filterEnvelopeTaken = 1;
     filterEnvelopeAtCell = filterEnvelope.getNextSample();
-    tuneFilter (params, modulation);
+    tuneFilter (params);
 
     cellDone = 0;
     vibratoPhaseAnchor = vibratoPhase;
@@ -225,12 +228,12 @@ void SynthVoice::beginCell (int cellSamples, const SmoothedParamSet& params, con
 }
 
 DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, int cellSamplesLeft, const SmoothedParamSet& params,
-                                          const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+                                          const VoiceSettings& settings) noexcept
 {
     chunkSamples = std::clamp (numSamples, 0, maxChunk);
     cell.samplesLeft = std::clamp (cellSamplesLeft, chunkSamples, maxChunk);
 
-    renderPitch (chunkFrequencies, chunkSamples, params, modulation);
+    renderPitch (chunkFrequencies, chunkSamples, params);
     planSources (params, settings);
 
     // The filter envelope runs on by the chunk's samples, less the one its value at the cell's
@@ -243,14 +246,15 @@ DSP_HOT_LOOP void SynthVoice::beginChunk (int numSamples, int cellSamplesLeft, c
 
 
 DSP_HOT_LOOP void SynthVoice::renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
-                                           const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+                                           const VoiceSettings& settings) noexcept
 {
     if (count <= 0)
         return;
 
-    // Each voice's velocity goes to the banks on its own, beside the inputs they share.
+    // Each voice's velocity goes to the banks on its own, beside the inputs they share; the sweep
+    // is the bank's (a bank holds only voices of one sweep).
     const auto& first = *voices[0];
-    const SourceInputs inputs { &params, &settings, first.sampleRate, 0.0f, modulation.sweep };
+    const SourceInputs inputs { &params, &settings, first.sampleRate, 0.0f, first.cellModulation.sweep };
 
     // Every voice has the same two sides.
     for (int side = 0; side < numSides; ++side)
@@ -278,10 +282,11 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
     float velocities[bankSize];
     ControlCell cells[bankSize];
     int numBanked = 0, bankSamples = 0;
+    SourceInputs bankInputs = inputs;
 
     const auto renderBank = [&]
     {
-        Source::renderBank (sources, frequencies, outs, velocities, cells, numBanked, bankSamples, inputs);
+        Source::renderBank (sources, frequencies, outs, velocities, cells, numBanked, bankSamples, bankInputs);
         numBanked = 0;
     };
 
@@ -291,8 +296,8 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
         if (voice.pendingSides[(size_t) side] == nullptr)
             continue;
 
-        // A bank shares one chunk length.
-        if (numBanked > 0 && voice.chunkSamples != bankSamples)
+        // A bank shares one chunk length and one sweep (notes under MPE may each have their own).
+        if (numBanked > 0 && (voice.chunkSamples != bankSamples || voice.cellModulation.sweep != bankInputs.sweep))
             renderBank();
 
         sources[numBanked] = &(voice.*source);
@@ -302,6 +307,7 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
         cells[numBanked] = voice.cell;
 
         bankSamples = voice.chunkSamples;
+        bankInputs.sweep = voice.cellModulation.sweep;
 
         if (++numBanked == bankSize)
             renderBank();
@@ -312,15 +318,15 @@ void SynthVoice::renderBanksOf (Source SynthVoice::* source, SynthVoice* const* 
 }
 
 DSP_HOT_LOOP void SynthVoice::finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
-                              const VoiceSettings& settings, const VoiceModulation& modulation) noexcept
+                              const VoiceSettings& settings) noexcept
 {
     numSamples = std::clamp (numSamples, 0, std::min (first->chunkSamples, second != nullptr ? second->chunkSamples : maxChunk));
     SynthVoice* const voices[] = { first, second };
 
     if (second != nullptr)
-        filterAndAmplify<2> (voices, out, numSamples, settings.filterMode, modulation.level);
+        filterAndAmplify<2> (voices, out, numSamples, settings.filterMode);
     else
-        filterAndAmplify<1> (voices, out, numSamples, settings.filterMode, modulation.level);
+        filterAndAmplify<1> (voices, out, numSamples, settings.filterMode);
 
     first->endIfFinished();
     if (second != nullptr)
@@ -335,20 +341,20 @@ void SynthVoice::render (float* out, int numSamples, const SmoothedParamSet& par
 
     // Every call is a control cell of its own.
     beginCell (numSamples, params, modulation);
-    beginChunk (numSamples, numSamples, params, settings, modulation);
+    beginChunk (numSamples, numSamples, params, settings);
     SynthVoice* const self = this;
-    renderBanks (&self, 1, params, settings, modulation);
-    finishChunk (this, nullptr, out, numSamples, settings, modulation);
+    renderBanks (&self, 1, params, settings);
+    finishChunk (this, nullptr, out, numSamples, settings);
 }
 
 template <int numVoices>
-void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode) noexcept
 {
     switch (filterMode)
     {
-        case bandPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
-        case highPass: filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
-        default:       filterAndAmplify<numVoices> (voices, out, numSamples, levelScale, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
+        case bandPass: filterAndAmplify<numVoices> (voices, out, numSamples, [] (const dsp::Svf::Outputs& o) { return o.band; }); break;
+        case highPass: filterAndAmplify<numVoices> (voices, out, numSamples, [] (const dsp::Svf::Outputs& o) { return o.high; }); break;
+        default:       filterAndAmplify<numVoices> (voices, out, numSamples, [] (const dsp::Svf::Outputs& o) { return o.low; }); break;
     }
 }
 
@@ -356,7 +362,7 @@ void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int nu
 // chains overlap each other and the envelopes' work. Everything runs on local copies, because
 // stores to `out` could alias the voices' state.
 template <int numVoices, typename PickOutput>
-void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept
+void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, PickOutput pick) noexcept
 {
     dsp::Svf filters[numVoices];
     juce::ADSR envelopes[numVoices];
@@ -370,7 +376,7 @@ void SynthVoice::filterAndAmplify (SynthVoice* const* voices, float* out, int nu
         envelopes[v] = voice.ampEnvelope;
         fades[v] = voice.stealFade;
         fading[v] = voice.stolen;
-        gainScales[v] = voice.velocityGain * voiceHeadroom * levelScale;
+        gainScales[v] = voice.velocityGain * voiceHeadroom * voice.cellModulation.level;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -478,9 +484,9 @@ DSP_HOT_LOOP void SynthVoice::PitchDrift::fill (float* values, int numSamples, f
     }
 }
 
-void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
-                              const VoiceModulation& modulation) noexcept
+void SynthVoice::renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params) noexcept
 {
+    const auto& modulation = cellModulation;
     const float sr = static_cast<float> (sampleRate);
     const float vibratoIncrement = params[SmoothedParam::vibratoRate] / sr;
     const float vibratoDepth = params[SmoothedParam::vibratoDepth];
@@ -598,13 +604,14 @@ void SynthVoice::renderSource (SourceType type, const float* frequencies, float*
         std::fill (out, out + numSamples, 0.0f); // an unknown source is silent
 }
 
-void SynthVoice::tuneFilter (const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept
+void SynthVoice::tuneFilter (const SmoothedParamSet& params) noexcept
 {
+    const auto& modulation = cellModulation;
     const float envelope = filterEnvelopeAtCell;
     const float octaves
  = velocity * params[SmoothedParam::filterVelocity] * velocityCutoffOctaves
                           + envelope * params[SmoothedParam::filterEnvAmount] * envelopeCutoffOctaves
-                          + static_cast<float> (note - keyTrackCentreNote) * params[SmoothedParam::filterKeyTrack] / 12.0f
+                          + (keyPitch - static_cast<float> (keyTrackCentreNote)) * params[SmoothedParam::filterKeyTrack] / 12.0f
                           + modulation.filterOctaves;
 
     // A held note with settled controls asks for the same cutoff chunk after chunk.

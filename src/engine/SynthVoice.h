@@ -39,8 +39,14 @@ public:
     // Envelope times, glide, vibrato delay and pitch envelope from the block's settings.
     void updateSettings (const VoiceSettings& settings) noexcept;
 
-    // Begins a note; on a voice that is still sounding it restarts from the current levels.
-    void start (int newNote, float newVelocity, std::uint32_t newStartOrder) noexcept;
+    // Begins a note at a pitch (in MIDI note units; the tuning's pitch for the key); on a voice
+    // that is still sounding it restarts from the current levels.
+    void start (int newNote, float pitch, float newVelocity, std::uint32_t newStartOrder) noexcept;
+    // The same at the key's equal-tempered pitch.
+    void start (int newNote, float newVelocity, std::uint32_t newStartOrder) noexcept
+    {
+        start (newNote, static_cast<float> (newNote), newVelocity, newStartOrder);
+    }
     // Sends both envelopes into release (note off); does nothing to a voice already released.
     void release() noexcept;
     // Marks the voice for a fast fade: it leaves the polyphony count at once.
@@ -48,16 +54,17 @@ public:
     // Instant silence: every flag cleared, both envelopes idle at level 0.
     void cut() noexcept;
     // A legato move: the voice glides to another note without restarting anything.
-    void glideTo (int newNote) noexcept;
+    void glideTo (int newNote, float pitch) noexcept;
+    void glideTo (int newNote) noexcept { glideTo (newNote, static_cast<float> (newNote)); }
 
     // Adds up to 16 samples to out; does nothing when the voice is not active.
     void render (float* out, int numSamples, const SmoothedParamSet& params,
                  const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
 
     // Starts a control cell of cellSamples samples: what the voice works out once for them (the
-    // filter's tuning, from the filter envelope at the cell's start). The pool starts a cell for
-    // every voice at each tick of its grid, and for a voice that starts between ticks, up to the
-    // next tick.
+    // filter's tuning, from the filter envelope at the cell's start), under the controllers'
+    // modulation of this voice for the cell. The pool starts a cell for every voice at each tick
+    // of its grid, and for a voice that starts between ticks, up to the next tick.
     void beginCell (int cellSamples, const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
     // A voice started since the last tick, whose first cell is still to begin.
     bool awaitsCell() const noexcept { return cellPending; }
@@ -65,17 +72,16 @@ public:
     // render() in stages, so the pool can take several voices through each stage at once. First
     // the pitch of an active voice's chunk, which lies inside one cell and is followed by
     // cellSamplesLeft - numSamples more samples of it...
-    void beginChunk (int numSamples, int cellSamplesLeft, const SmoothedParamSet& params, const VoiceSettings& settings,
-                     const VoiceModulation& modulation) noexcept;
+    void beginChunk (int numSamples, int cellSamplesLeft, const SmoothedParamSet& params, const VoiceSettings& settings) noexcept;
     // ...then the sources of all the begun voices, eight voices at a time in the lanes of SIMD
     // registers, which completes their source signal...
     static void renderBanks (SynthVoice* const* voices, int count, const SmoothedParamSet& params,
-                             const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+                             const VoiceSettings& settings) noexcept;
     // ...then the filter and the amplifier of one or two voices, adding into out in the order
     // given (the same sums as rendering them one after the other), in one loop, where the two
     // filters' sample-to-sample chains overlap.
     static void finishChunk (SynthVoice* first, SynthVoice* second, float* out, int numSamples,
-                             const VoiceSettings& settings, const VoiceModulation& modulation) noexcept;
+                             const VoiceSettings& settings) noexcept;
 
     // Writes (not adds) one source's signal.
     void renderSource (SourceType type, const float* frequencies, float* out, int numSamples,
@@ -92,6 +98,11 @@ public:
     int note = 60;
     float targetPitch = 60.0f;
     std::uint32_t startOrder = 0;
+    // The note's MIDI channel where channels tell notes apart (MPE), else 0; and the MPE zone
+    // whose member channel it came on (-1: none, the note has no expression of its own).
+    std::int32_t channel = 0;
+    std::int32_t zone = -1;
+    NoteExpression expression;
 
     // Read access for the pool's diagnostics and the tests.
     float getCurrentPitch() const noexcept { return currentPitch; }
@@ -129,8 +140,7 @@ public:
     };
 
 private:
-    DSP_INSIDE_HOT_LOOP void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params,
-                      const VoiceModulation& modulation) noexcept;
+    DSP_INSIDE_HOT_LOOP void renderPitch (float* frequencies, int numSamples, const SmoothedParamSet& params) noexcept;
     // The two sources of a chunk, their gains and which are heard: the same for every voice.
     struct MorphSides
     {
@@ -165,11 +175,11 @@ private:
     template <typename Source>
     DSP_INSIDE_HOT_LOOP static void renderBanksOf (Source SynthVoice::* source, SynthVoice* const* voices, int count, int side,
                                                    const SourceInputs& inputs) noexcept;
-    DSP_INSIDE_HOT_LOOP void tuneFilter (const SmoothedParamSet& params, const VoiceModulation& modulation) noexcept;
+    DSP_INSIDE_HOT_LOOP void tuneFilter (const SmoothedParamSet& params) noexcept;
     template <int numVoices, typename PickOutput>
-    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, float levelScale, PickOutput pick) noexcept;
+    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, PickOutput pick) noexcept;
     template <int numVoices>
-    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode, float levelScale) noexcept;
+    DSP_INSIDE_HOT_LOOP static void filterAndAmplify (SynthVoice* const* voices, float* out, int numSamples, int filterMode) noexcept;
     void startSources() noexcept;
     void restartSources() noexcept;
     void endIfFinished() noexcept;
@@ -178,6 +188,8 @@ private:
     float velocity = 0.0f;
     float velocityGain = 0.3f;
     float currentPitch = 60.0f;
+    // The played key's pitch under the tuning, which key tracking follows (not the glide).
+    float keyPitch = 60.0f;
     float glideCoefficient = 1.0f;
     float vibratoPhase = 0.0f;
     float vibratoDelayRamp = 0.0f;
@@ -200,6 +212,8 @@ private:
     // (its value at the cell's start tunes the filter for the whole cell).
     ControlCell cell;
     bool cellPending = false;
+    // What the controllers do to this voice in the current cell.
+    VoiceModulation cellModulation;
     int filterEnvelopeTaken = 0;
     float filterEnvelopeAtCell = 0.0f;
 

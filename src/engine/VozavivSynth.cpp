@@ -15,6 +15,16 @@ namespace
     constexpr int pitchBendCentre = 8192;
 
     constexpr int ccModWheel = 1;
+    constexpr int ccTimbre = 74;
+    constexpr int ccDataEntry = 6;
+    constexpr int ccNonRegisteredLow = 98;
+    constexpr int ccNonRegisteredHigh = 99;
+    constexpr int ccParameterNumberLow = 100;
+    constexpr int ccParameterNumberHigh = 101;
+    constexpr std::int32_t noParameter = 0x3fff; // the null RPN, 127/127
+    constexpr std::int32_t rpnPitchBendRange = 0;
+    constexpr std::int32_t rpnMpeConfiguration = 6;
+    constexpr int maxMemberBendRange = 96;
     constexpr int ccSustain = 64;
     constexpr int ccAllSoundOff = 120;
     constexpr int ccResetAllControllers = 121;
@@ -70,16 +80,21 @@ void VozavivSynth::prepare (double newSampleRate)
         voices[(size_t) v].prepare (sampleRate, voiceNoiseSeeds (v));
 
     parameterCoefficient = chunkRateCoefficient (parameterSmoothingSeconds, sampleRate);
-    pitchBend.coefficient = chunkRateCoefficient (bendSmoothingSeconds, sampleRate);
-    modWheel.coefficient = chunkRateCoefficient (controllerSmoothingSeconds, sampleRate);
-    pressure.coefficient = chunkRateCoefficient (controllerSmoothingSeconds, sampleRate);
+    bendCoefficient = chunkRateCoefficient (bendSmoothingSeconds, sampleRate);
+    controllerCoefficient = chunkRateCoefficient (controllerSmoothingSeconds, sampleRate);
 
     monoStackCount = 0;
     keyDown.fill (0);
     sustainPedal = false;
-    pitchBend.reset();
-    modWheel.reset();
-    pressure.reset();
+    pitchBend.snap (0.0f);
+    modWheel.snap (0.0f);
+    pressure.snap (0.0f);
+
+    // MPE as the switch has it, every channel's expression at rest, no parameter selected.
+    zones = {};
+    applySwitchZones();
+    channelExpression.fill ({});
+    selectedParameter.fill (noParameter);
     samplesToTick = 0;
     controlsMoving = true;
     activeVoiceCount.store (0);
@@ -95,12 +110,16 @@ void VozavivSynth::reset() noexcept
 void VozavivSynth::updateSettings (const VoiceSettings& newSettings)
 
 {
-    // A switch between poly and mono releases everything and forgets the stack and the pedal.
-    if (settingsReceived && newSettings.mono != settings.mono)
+    // A switch between poly and mono, or of MPE, releases everything and forgets the stack and
+    // the pedal. The MPE switch takes over from any configuration message.
+    if (settingsReceived && (newSettings.mono != settings.mono || newSettings.mpe != settings.mpe))
         allNotesOff (false);
+    if (newSettings.mpe != settings.mpe)
+        zones.fromMessage = false;
 
     settings = newSettings;
     settingsReceived = true;
+    applySwitchZones();
 
     for (auto& voice : voices)
         voice.updateSettings (settings);
@@ -133,7 +152,27 @@ void VozavivSynth::handleMidiMessage (const juce::MidiMessage& message)
         return;
 
     const int status = data[0] & 0xf0;
+    const int channel = data[0] & 0x0f;
     const int data1 = data[1];
+    const int data2 = size >= 3 ? data[2] : -1;
+
+    // Channel messages only (system messages mean nothing here).
+    if (status < 0x80 || status > 0xe0)
+        return;
+
+    // Registered parameters on any channel: an MPE configuration turns MPE on by itself.
+    if (status == 0xb0 && data2 >= 0 && trackParameterNumber (channel, data1, data2))
+        return;
+
+    if (zoneOfMember (channel) != noZone)
+    {
+        handleMemberMessage (status, channel, data1, data2);
+        return;
+    }
+
+    // Without MPE all channels act alike; with it, a note on a master channel (or on a channel
+    // outside the zones) is told apart by its channel but has no expression of its own.
+    const int keyChannel = isMpeActive() ? channel : 0;
 
     if (status == 0xd0)
     {
@@ -141,22 +180,20 @@ void VozavivSynth::handleMidiMessage (const juce::MidiMessage& message)
         return;
     }
 
-    if (size < 3)
+    if (data2 < 0)
         return; // every other message we use has two data bytes
-
-    const int data2 = data[2];
 
     switch (status)
     {
         case 0x90:
             if (data2 > 0)
-                noteOn (data1, unitFromDataByte (data2));
+                noteOn (data1, keyChannel, unitFromDataByte (data2));
             else
-                noteOff (data1);
+                noteOff (data1, keyChannel);
             return;
 
         case 0x80:
-            noteOff (data1);
+            noteOff (data1, keyChannel);
             return;
 
         case 0xe0:
@@ -168,7 +205,7 @@ void VozavivSynth::handleMidiMessage (const juce::MidiMessage& message)
             return;
 
         default:
-            return; // key pressure, program change and system messages mean nothing here
+            return; // key pressure and program change mean nothing here
     }
 }
 
@@ -210,45 +247,210 @@ void VozavivSynth::handleController (int controller, int value)
     }
 }
 
-void VozavivSynth::noteOn (int note, float velocity)
+//==============================================================================
+int VozavivSynth::zoneOfMember (int channel) const noexcept
 {
-    if (note < 0 || note >= numMidiNotes)
-        return; // malformed note numbers are ignored
+    // The lower zone's master is channel 1 (index 0), its members follow it; the upper zone's
+    // master is channel 16 (index 15), its members lie below it.
+    if (channel >= 1 && channel <= zones.lowerMembers)
+        return 0;
+    if (channel <= numMidiChannels - 2 && channel >= numMidiChannels - 1 - zones.upperMembers)
+        return 1;
+    return noZone;
+}
 
-    keyDown[(size_t) note] = 1;
+void VozavivSynth::handleMemberMessage (int status, int channel, int data1, int data2)
+{
+    switch (status)
+    {
+        case 0x90:
+            if (data2 > 0)
+                noteOn (data1, channel, unitFromDataByte (data2));
+            else if (data2 == 0)
+                noteOff (data1, channel);
+            return;
+
+        case 0x80:
+            if (data2 >= 0)
+                noteOff (data1, channel);
+            return;
+
+        case 0xd0:
+            setChannelExpression (channel, &NoteExpressionValues::pressure, unitFromDataByte (data1));
+            return;
+
+        case 0xe0:
+            if (data2 >= 0)
+                setChannelExpression (channel, &NoteExpressionValues::bend, pitchBendFromData (data1, data2));
+            return;
+
+        case 0xb0:
+            if (data1 == ccTimbre)
+                setChannelExpression (channel, &NoteExpressionValues::timbre, unitFromDataByte (data2));
+            else if (data1 == ccResetAllControllers)
+                for (auto field : { &NoteExpressionValues::bend, &NoteExpressionValues::pressure, &NoteExpressionValues::timbre })
+                    setChannelExpression (channel, field, 0.0f);
+            else if (data1 == ccAllSoundOff || data1 == ccAllNotesOff)
+                handleController (data1, data2);
+            return; // the pedal and the wheel belong to the master channel
+
+        default:
+            return;
+    }
+}
+
+void VozavivSynth::setChannelExpression (int channel, float NoteExpressionValues::* field, float value) noexcept
+{
+    channelExpression[(size_t) channel].*field = value;
+
+    // The sounding notes of the channel follow; a released note keeps what it had, since the
+    // channel now speaks for the next note on it.
+    for (auto& voice : voices)
+    {
+        if (! voice.active || voice.released || voice.zone == noZone || voice.channel != channel)
+            continue;
+
+        auto& e = voice.expression;
+        auto& controller = field == &NoteExpressionValues::bend ? e.bend : (field == &NoteExpressionValues::pressure ? e.pressure : e.timbre);
+        controller.target = value;
+    }
+}
+
+bool VozavivSynth::trackParameterNumber (int channel, int controller, int value)
+{
+    auto& selected = selectedParameter[(size_t) channel];
+
+    switch (controller)
+    {
+        case ccParameterNumberHigh: selected = (value & 0x7f) << 7 | (selected & 0x7f); return true;
+        case ccParameterNumberLow:  selected = (selected & (0x7f << 7)) | (value & 0x7f); return true;
+        case ccNonRegisteredHigh:
+        case ccNonRegisteredLow:    selected = noParameter; return false;
+        case ccDataEntry:           break;
+        default:                    return false;
+    }
+
+    if (selected == rpnPitchBendRange)
+    {
+        // Under MPE a member channel sets its zone's per-note range; the master channel's range is
+        // the "Pitch Bend Range" parameter, as without MPE.
+        const int zone = zoneOfMember (channel);
+        if (zone != noZone)
+            zones.memberBendRange[(size_t) zone] = static_cast<float> (std::min (value, maxMemberBendRange));
+        return true;
+    }
+
+    if (selected == rpnMpeConfiguration)
+    {
+        if (channel == 0 || channel == numMidiChannels - 1)
+            setZone (channel == 0 ? 0 : 1, std::min (value, numMidiChannels - 1));
+        return true;
+    }
+
+    return false;
+}
+
+void VozavivSynth::setZone (int zone, int members)
+{
+    // Notes under the old layout would lose their channels' meaning: they are released.
+    allNotesOff (false);
+
+    auto& own = zone == 0 ? zones.lowerMembers : zones.upperMembers;
+    auto& other = zone == 0 ? zones.upperMembers : zones.lowerMembers;
+    own = members;
+    // The zones share the 14 channels between the two masters; the newer one wins.
+    other = std::min (other, std::max (0, numMidiChannels - 2 - members));
+    zones.memberBendRange[(size_t) zone] = defaultMemberBendRange;
+    zones.fromMessage = true;
+}
+
+void VozavivSynth::applySwitchZones() noexcept
+{
+    if (zones.fromMessage)
+        return;
+
+    zones.lowerMembers = settings.mpe ? numMidiChannels - 1 : 0;
+    zones.upperMembers = 0;
+}
+
+//==============================================================================
+void VozavivSynth::noteOn (int note, int channel, float velocity)
+{
+    if (note < 0 || note >= numMidiNotes || tuning.playable[(size_t) note] == 0)
+        return; // malformed note numbers, and keys the tuning leaves out, are ignored
+
+    const int key = note + numMidiNotes * channel;
+    keyDown[(size_t) key] = 1;
     lastVelocity = velocity;
 
     if (settings.mono)
-        monoNoteOn (note, velocity);
+        monoNoteOn (key, velocity);
     else
-        polyNoteOn (note, velocity);
+        polyNoteOn (key, velocity);
 }
 
-void VozavivSynth::noteOff (int note)
+void VozavivSynth::noteOff (int note, int channel)
 {
     if (note < 0 || note >= numMidiNotes)
         return;
 
-    keyDown[(size_t) note] = 0;
+    const int key = note + numMidiNotes * channel;
+    keyDown[(size_t) key] = 0;
 
     if (settings.mono)
-        monoNoteOff (note);
+        monoNoteOff (key);
     else
-        polyNoteOff (note);
+        polyNoteOff (key);
 }
 
-void VozavivSynth::startVoice (SynthVoice& voice, int note, float velocity)
+void VozavivSynth::assignChannel (SynthVoice& voice, int key, bool snapExpression) noexcept
 {
+    const int channel = channelOf (key);
+    voice.channel = channel;
+    voice.zone = isMpeActive() ? zoneOfMember (channel) : noZone;
+
+    const auto values = voice.zone != noZone ? channelExpression[(size_t) channel] : NoteExpressionValues {};
+    auto& e = voice.expression;
+
+    if (snapExpression)
+    {
+        e.bend.snap (values.bend);
+        e.pressure.snap (values.pressure);
+        e.timbre.snap (values.timbre);
+    }
+    else
+    {
+        e.bend.target = values.bend;
+        e.pressure.target = values.pressure;
+        e.timbre.target = values.timbre;
+    }
+}
+
+void VozavivSynth::startVoice (SynthVoice& voice, int key, float velocity)
+{
+    // A new note takes its channel's bend, pressure and timbre as they stand, with no slide.
+    assignChannel (voice, key, true);
+
+    const int note = noteOf (key);
     ++noteCounter;
-    voice.start (note, velocity, noteCounter);
+    voice.start (note, tuning.pitches[(size_t) note], velocity, noteCounter);
+}
+
+void VozavivSynth::glideVoice (SynthVoice& voice, int key)
+{
+    // A legato move follows the new note's expression, sliding there as the controls do.
+    assignChannel (voice, key, false);
+
+    const int note = noteOf (key);
+    voice.glideTo (note, tuning.pitches[(size_t) note]);
 }
 
 //==============================================================================
-void VozavivSynth::polyNoteOn (int note, float velocity)
+void VozavivSynth::polyNoteOn (int key, float velocity)
 {
     // Striking a sounding key again fades the old voice while the new one starts.
     for (auto& voice : voices)
-        if (voice.isInUse() && voice.note == note)
+        if (voice.isInUse() && plays (voice, key))
             voice.steal();
 
     while (countVoicesInUse() >= polyphonyLimit())
@@ -263,14 +465,14 @@ void VozavivSynth::polyNoteOn (int note, float velocity)
     if (chosen < 0)
         return;
 
-    startVoice (voices[(size_t) chosen], note, velocity);
+    startVoice (voices[(size_t) chosen], key, velocity);
 }
 
-void VozavivSynth::polyNoteOff (int note)
+void VozavivSynth::polyNoteOff (int key)
 {
     for (auto& voice : voices)
     {
-        if (! (voice.isInUse() && voice.held && voice.note == note))
+        if (! (voice.isInUse() && voice.held && plays (voice, key)))
             continue;
 
         voice.held = false;
@@ -348,38 +550,38 @@ int VozavivSynth::pickVoiceForNewNote() noexcept
 }
 
 //==============================================================================
-void VozavivSynth::monoNoteOn (int note, float velocity)
+void VozavivSynth::monoNoteOn (int key, float velocity)
 {
     auto& voice = voices[0];
 
     if (monoStackCount == 0)
     {
-        stackPush (note);
-        startVoice (voice, note, velocity);
+        stackPush (key);
+        startVoice (voice, key, velocity);
         return;
     }
 
     const int previousTop = stackTop();
-    stackRemove (note);
-    stackPush (note);
+    stackRemove (key);
+    stackPush (key);
 
-    if (settings.legato && previousTop != note && voice.active)
+    if (settings.legato && previousTop != key && voice.active)
     {
-        voice.glideTo (note);
+        glideVoice (voice, key);
         return;
     }
 
-    startVoice (voice, note, velocity);
+    startVoice (voice, key, velocity);
 }
 
-void VozavivSynth::monoNoteOff (int note)
+void VozavivSynth::monoNoteOff (int key)
 {
     // With the pedal down the stack keeps the note until the pedal comes up.
-    if (sustainPedal || ! stackContains (note))
+    if (sustainPedal || ! stackContains (key))
         return;
 
     const int previousTop = stackTop();
-    stackRemove (note);
+    stackRemove (key);
 
     monoFollowStack (previousTop);
 }
@@ -398,14 +600,14 @@ void VozavivSynth::monoFollowStack (int previousTop)
         monoMoveTo (stackTop());
 }
 
-void VozavivSynth::monoMoveTo (int note)
+void VozavivSynth::monoMoveTo (int key)
 {
     auto& voice = voices[0];
 
     if (settings.legato && voice.active && ! voice.released)
-        voice.glideTo (note);
+        glideVoice (voice, key);
     else
-        startVoice (voice, note, lastVelocity);
+        startVoice (voice, key, lastVelocity);
 }
 
 bool VozavivSynth::stackContains (int note) const noexcept
@@ -511,9 +713,9 @@ void VozavivSynth::smoothControls() noexcept
     }
 
     // Each controller steps whatever the others did.
-    const bool bent = pitchBend.step();
-    const bool wheeled = modWheel.step();
-    const bool pressed = pressure.step();
+    const bool bent = pitchBend.step (bendCoefficient);
+    const bool wheeled = modWheel.step (controllerCoefficient);
+    const bool pressed = pressure.step (controllerCoefficient);
     controlsMoving = moved || bent || wheeled || pressed;
 }
 
@@ -534,29 +736,42 @@ void VozavivSynth::skipSilence (int numSamples) noexcept
     samplesToTick = afterTick == 0 ? 0 : chunkSize - afterTick;
 }
 
-
-VoiceModulation VozavivSynth::currentModulation() const noexcept
+VoiceModulation VozavivSynth::modulationFrom (float bendSemitones, float wheel, float pressureAmount, const VoiceSettings& s) noexcept
 {
     VoiceModulation mod;
-    mod.bendSemitones = pitchBend.current * settings.pitchBendRange;
+    mod.bendSemitones = bendSemitones;
 
-    if (settings.modWheelTarget == modWheelSweep)
-        mod.sweep = modWheel.current;
+    if (s.modWheelTarget == modWheelSweep)
+        mod.sweep = wheel;
     else
-        mod.vibratoCents = modWheel.current * controllerVibratoCents;
+        mod.vibratoCents = wheel * controllerVibratoCents;
 
-    switch (settings.aftertouchTarget)
+    switch (s.aftertouchTarget)
     {
-        case aftertouchVibrato: mod.vibratoCents += pressure.current * controllerVibratoCents; break;
-        case aftertouchFilter:  mod.filterOctaves = pressure.current * pressureFilterOctaves; break;
-        case aftertouchSweep:   mod.sweep += pressure.current; break;
-        case aftertouchVolume:  mod.level = pressure.current * (1.0f - pressureLevelFloor) + pressureLevelFloor; break;
+        case aftertouchVibrato: mod.vibratoCents += pressureAmount * controllerVibratoCents; break;
+        case aftertouchFilter:  mod.filterOctaves = pressureAmount * pressureFilterOctaves; break;
+        case aftertouchSweep:   mod.sweep += pressureAmount; break;
+        case aftertouchVolume:  mod.level = pressureAmount * (1.0f - pressureLevelFloor) + pressureLevelFloor; break;
         case aftertouchOff:
         default:                break;
     }
 
     mod.sweep = std::min (mod.sweep, 1.0f);
     return mod;
+}
+
+VoiceModulation VozavivSynth::modulationFor (const SynthVoice& voice) const noexcept
+{
+    if (voice.zone == noZone)
+        return modulation;
+
+    // A note's own bend adds to the master's; its timbre adds to the wheel and its pressure to
+    // the master's pressure, each then acting where the wheel and aftertouch are routed.
+    const auto& e = voice.expression;
+    return modulationFrom (pitchBend.current * settings.pitchBendRange + e.bend.current * zones.memberBendRange[(size_t) voice.zone],
+                           std::min (1.0f, modWheel.current + e.timbre.current),
+                           std::min (1.0f, pressure.current + e.pressure.current),
+                           settings);
 }
 
 void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -588,12 +803,23 @@ void VozavivSynth::renderRange (juce::AudioBuffer<float>& buffer, int startSampl
 void VozavivSynth::startCell() noexcept
 {
     smoothControls();
-    modulation = currentModulation();
+    modulation = modulationFrom (pitchBend.current * settings.pitchBendRange, modWheel.current, pressure.current, settings);
     samplesToTick = chunkSize;
 
     for (auto& voice : voices)
-        if (voice.active)
-            voice.beginCell (chunkSize, smoothed, modulation);
+    {
+        if (! voice.active)
+            continue;
+
+        if (voice.zone != noZone)
+        {
+            voice.expression.bend.step (bendCoefficient);
+            voice.expression.pressure.step (controllerCoefficient);
+            voice.expression.timbre.step (controllerCoefficient);
+        }
+
+        voice.beginCell (chunkSize, smoothed, modulationFor (voice));
+    }
 }
 
 void VozavivSynth::renderChunk (float* left, float* right, int n) noexcept
@@ -611,17 +837,17 @@ void VozavivSynth::renderChunk (float* left, float* right, int n) noexcept
             continue;
 
         if (voice.awaitsCell())
-            voice.beginCell (samplesToTick, smoothed, modulation);
+            voice.beginCell (samplesToTick, smoothed, modulationFor (voice));
 
-        voice.beginChunk (n, samplesToTick, smoothed, settings, modulation);
+        voice.beginChunk (n, samplesToTick, smoothed, settings);
         sounding[numSounding++] = &voice;
     }
 
-    SynthVoice::renderBanks (sounding, numSounding, smoothed, settings, modulation);
+    SynthVoice::renderBanks (sounding, numSounding, smoothed, settings);
 
     float mix[chunkSize] {};
     for (int k = 0; k < numSounding; k += 2)
-        SynthVoice::finishChunk (sounding[k], k + 1 < numSounding ? sounding[k + 1] : nullptr, mix, n, settings, modulation);
+        SynthVoice::finishChunk (sounding[k], k + 1 < numSounding ? sounding[k + 1] : nullptr, mix, n, settings);
 
     for (int i = 0; i < n; ++i)
         left[i] += mix[i];

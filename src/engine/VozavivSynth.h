@@ -7,6 +7,7 @@
 
 #include "engine/EngineRecords.h"
 #include "engine/SynthVoice.h"
+#include "engine/Tuning.h"
 
 // The engine: turns MIDI into voice activity and renders the voices.
 class VozavivSynth
@@ -19,6 +20,12 @@ public:
     static constexpr int numVoices = 2 * maxPolyphony;
     static constexpr int monoStackSize = 16;
     static constexpr int numMidiNotes = 128;
+    static constexpr int numMidiChannels = 16;
+    // A key is a note on a channel: under MPE two fingers on one note are two keys. Without MPE
+    // every channel counts as channel 0, as the channel means nothing then.
+    static constexpr int numKeys = numMidiNotes * numMidiChannels;
+    // Member channels bend this far until an RPN 0 on one of them says otherwise.
+    static constexpr float defaultMemberBendRange = 48.0f;
 
     VozavivSynth();
 
@@ -60,6 +67,23 @@ public:
     // A pitch-bend message's two data bytes as -1..1; 0x2000 is the centre.
     static float pitchBendFromData (int data1, int data2) noexcept;
 
+    // The pitch of every key from the next note on; notes already sounding keep theirs.
+    void setTuning (const TuningTable& newTuning) noexcept { tuning = newTuning; }
+    const TuningTable& getTuning() const noexcept { return tuning; }
+
+    // The MPE zones in force: member channels of the lower zone (2 up, 0 for none) and of the
+    // upper zone (15 down). Set by the "MPE" switch (a lower zone of 15) or by an MPE
+    // configuration message, which holds until the switch moves or the synth is reset.
+    struct MpeZones
+    {
+        std::int32_t lowerMembers = 0;
+        std::int32_t upperMembers = 0;
+        bool fromMessage = false;
+        std::array<float, 2> memberBendRange { defaultMemberBendRange, defaultMemberBendRange }; // semitones
+    };
+    const MpeZones& getMpeZones() const noexcept { return zones; }
+    bool isMpeActive() const noexcept { return zones.lowerMembers > 0 || zones.upperMembers > 0; }
+
     // Read access for the editor's diagnostics and the tests.
     const SynthVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
 
@@ -67,35 +91,41 @@ public:
     std::atomic<std::int32_t> activeVoiceCount { 0 };
 
 private:
-    // A controller value and its smoothed follower.
-    struct SmoothedController
+    // The last bend, pressure and timbre each channel sent: a note starts from its channel's.
+    struct NoteExpressionValues
     {
-        float target = 0.0f;
-        float current = 0.0f;
-        float coefficient = 1.0f;
-
-        // True when the step moved the value.
-        bool step() noexcept
-        {
-            const float before = current;
-            current += (target - current) * coefficient;
-            return current != before;
-        }
-        void reset() noexcept { target = current = 0.0f; }
+        float bend = 0.0f, pressure = 0.0f, timbre = 0.0f;
     };
 
-    void noteOn (int note, float velocity);
-    void noteOff (int note);
+    static constexpr int noZone = -1;
+    static int noteOf (int key) noexcept { return key % numMidiNotes; }
+    static int channelOf (int key) noexcept { return key / numMidiNotes; }
+    static bool plays (const SynthVoice& voice, int key) noexcept { return voice.note == noteOf (key) && voice.channel == channelOf (key); }
+
+    void noteOn (int note, int channel, float velocity);
+    void noteOff (int note, int channel);
     void handleController (int controller, int value);
 
-    void polyNoteOn (int note, float velocity);
-    void polyNoteOff (int note);
-    void monoNoteOn (int note, float velocity);
-    void monoNoteOff (int note);
+    // MPE: the zone a channel is a member channel of, or noZone; messages on member channels.
+    int zoneOfMember (int channel) const noexcept;
+    void handleMemberMessage (int status, int channel, int data1, int data2);
+    void setChannelExpression (int channel, float NoteExpressionValues::* field, float value) noexcept;
+    // The registered parameter numbers (RPN) a channel's controllers 101, 100 and 6 select and set.
+    bool trackParameterNumber (int channel, int controller, int value);
+    void setZone (int zone, int members);
+    void applySwitchZones() noexcept;
+
+    void polyNoteOn (int key, float velocity);
+    void polyNoteOff (int key);
+    void monoNoteOn (int key, float velocity);
+    void monoNoteOff (int key);
     // Voice 0 moves to the stack's new top: a legato glide, or a restart with the last velocity.
     void monoFollowStack (int previousTop);
-    void monoMoveTo (int note);
-    void startVoice (SynthVoice& voice, int note, float velocity);
+    void monoMoveTo (int key);
+    void startVoice (SynthVoice& voice, int key, float velocity);
+    void glideVoice (SynthVoice& voice, int key);
+    // The voice takes the key's channel and, on a member channel, follows its expression from now.
+    void assignChannel (SynthVoice& voice, int key, bool snapExpression) noexcept;
 
     // The voice to steal: released before pedal-held before held, oldest first; -1 if none.
     int findStealVictim() const noexcept;
@@ -110,7 +140,10 @@ private:
     int stackTop() const noexcept { return monoStack[(size_t) (monoStackCount - 1)]; }
 
     void smoothControls() noexcept;
-    VoiceModulation currentModulation() const noexcept;
+    // What the controllers do: the master's (every note) and, for a note on a member channel,
+    // its own added to them.
+    static VoiceModulation modulationFrom (float bendSemitones, float wheel, float pressure, const VoiceSettings& settings) noexcept;
+    VoiceModulation modulationFor (const SynthVoice& voice) const noexcept;
 
     // A tick of the control grid: the controls take a smoothing step, and every sounding voice
     // starts a cell of chunkSize samples.
@@ -137,13 +170,23 @@ private:
 
 
 
+    // The stack and the key-down map hold keys (note and channel).
     std::array<std::int32_t, monoStackSize> monoStack {};
     std::int32_t monoStackCount = 0;
-    std::array<std::uint8_t, numMidiNotes> keyDown {};
+    std::array<std::uint8_t, numKeys> keyDown {};
     bool sustainPedal = false;
     float lastVelocity = 1.0f;
 
     SmoothedController pitchBend;
     SmoothedController modWheel;
     SmoothedController pressure;
+    float bendCoefficient = 1.0f;
+    float controllerCoefficient = 1.0f;
+
+    TuningTable tuning = TuningTable::standard();
+
+    MpeZones zones;
+    std::array<NoteExpressionValues, numMidiChannels> channelExpression {};
+    // Per channel, the RPN selected by controllers 101 and 100 (none: 0x3fff).
+    std::array<std::int32_t, numMidiChannels> selectedParameter {};
 };

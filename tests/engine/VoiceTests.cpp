@@ -316,14 +316,14 @@ TEST (SynthVoice, voicesRenderedTogetherSoundAsEachAlone)
         for (auto* voice : voices)
         {
             voice->beginCell (n, params, modulation);
-            voice->beginChunk (n, n, params, settings, modulation);
+            voice->beginChunk (n, n, params, settings);
         }
 
-        SynthVoice::renderBanks (voices.data(), numVoices, params, settings, modulation);
+        SynthVoice::renderBanks (voices.data(), numVoices, params, settings);
 
         for (size_t v = 0; v < (size_t) numVoices; ++v)
         {
-            SynthVoice::finishChunk (voices[v], nullptr, togetherOut[v].data() + done, n, settings, modulation);
+            SynthVoice::finishChunk (voices[v], nullptr, togetherOut[v].data() + done, n, settings);
             alone[v].render (aloneOut[v].data() + done, n, params, settings, modulation);
         }
     }
