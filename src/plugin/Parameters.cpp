@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/NoteValues.h"
+#include "engine/Tuning.h"
 
 //==============================================================================
 juce::String formatValue (float value, int)
@@ -138,6 +139,18 @@ const juce::StringArray& Parameters::sourceNames()
                                            "Vozaviv Roar",
                                            "Horror Organ & Brass",
                                            "Atmosphere" };
+    return names;
+}
+
+const juce::StringArray& Parameters::tuningNames()
+{
+    static const juce::StringArray names = []
+    {
+        juce::StringArray list;
+        for (const auto& name : tuning::choiceNames())
+            list.add (name);
+        return list;
+    }();
     return names;
 }
 
@@ -290,6 +303,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout Parameters::createLayout()
     addBool (*echoSync, "echoSync", "Echo Sync", false, Parameters::tempoSyncVersion);
     addChoice (*echoSync, "echoNote", "Echo Note", echoNoteNames(), fx::notes::quarterNote, Parameters::tempoSyncVersion);
     layout.add (std::move (echoSync));
+
+    auto expression = makeGroup ("expression", "MPE & Tuning");
+    addBool (*expression, "mpe", "MPE", false, Parameters::expressionVersion);
+    addChoice (*expression, "tuning", "Tuning", tuningNames(), tuning::standardChoice, Parameters::expressionVersion);
+    layout.add (std::move (expression));
 
     return layout;
 }

@@ -11,12 +11,15 @@ namespace Parameters
 
     // The six sound-source names, in SourceType order.
     const juce::StringArray& sourceNames();
+    // The "Tuning" choices: Standard, the built-in scales, and the loaded scale last.
+    const juce::StringArray& tuningNames();
 
     inline constexpr int versionHint = 1;
     inline constexpr int tempoSyncVersion = 2; // echoSync, echoNote
+    inline constexpr int expressionVersion = 3; // mpe, tuning
 
-    inline constexpr int numParameters = 89 + 2;
-    inline constexpr int numGroups = 17 + 1;
+    inline constexpr int numParameters = 89 + 2 + 2;
+    inline constexpr int numGroups = 17 + 1 + 1;
 }
 
 // Value text shared by every float parameter; the unit is never part of it.

@@ -185,6 +185,8 @@ void ZorvaneAudioProcessor::cacheParameterPointers()
     c.filmHiss = lookUp ("filmHiss");
     c.echoSync = lookUp ("echoSync");
     c.echoNote = lookUp ("echoNote");
+    c.mpe = lookUp ("mpe");
+    c.tuning = lookUp ("tuning");
 }
 
 //==============================================================================
@@ -260,8 +262,23 @@ void ZorvaneAudioProcessor::pushParametersToEngine()
     s.modWheelTarget = juce::roundToInt (valueOf (c.modWheelTarget)) > 0 ? 1 : 0;
     s.aftertouchTarget = roundedClamped (c.aftertouchTarget, 0, 4);
     s.pitchBendRange = valueOf (c.pitchBendRange);
+    s.mpe = isOn (c.mpe);
 
     synth.updateSettings (s);
+    pushTuningToEngine();
+}
+
+void ZorvaneAudioProcessor::pushTuningToEngine() noexcept
+{
+    // A table is copied only when the choice moves, or a new file arrives for the loaded choice.
+    const int choice = roundedClamped (cachedParams.tuning, 0, tuning::numChoices - 1);
+    const bool newlyLoaded = tuningStore.acquireLoaded();
+
+    if (choice != engineTuningChoice || (newlyLoaded && choice == tuning::loadedChoice))
+    {
+        synth.setTuning (tuningStore.table (choice));
+        engineTuningChoice = choice;
+    }
 }
 
 void ZorvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

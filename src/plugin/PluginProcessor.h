@@ -10,6 +10,7 @@
 #include "engine/VozavivSynth.h"
 #include "plugin/AbCompare.h"
 #include "plugin/EditHistory.h"
+#include "plugin/TuningStore.h"
 #include "presets/PresetManager.h"
 
 // One slot of the editor's note queue: a raw MIDI message of at most four bytes.
@@ -79,6 +80,8 @@ public:
 
     // Copies the parameter values into the engine records.
     void pushParametersToEngine();
+    // Hands the engine the chosen tuning's table when it changed.
+    void pushTuningToEngine() noexcept;
 
     juce::AudioProcessorValueTreeState& getState() noexcept { return apvts; }
 
@@ -92,6 +95,7 @@ public:
     PresetManager& getPresetManager() noexcept { return presetManager; }
     EditHistory& getEditHistory() noexcept { return editHistory; }
     AbCompare& getAbCompare() noexcept { return abCompare; }
+    TuningStore& getTuningStore() noexcept { return tuningStore; }
     VozavivSynth& getSynth() noexcept { return synth; }
 
     //==============================================================================
@@ -196,6 +200,8 @@ private:
         std::atomic<float>* filmHiss = nullptr;
         std::atomic<float>* echoSync = nullptr;
         std::atomic<float>* echoNote = nullptr;
+        std::atomic<float>* mpe = nullptr;
+        std::atomic<float>* tuning = nullptr;
     };
 
     CachedParams cachedParams;
@@ -212,6 +218,10 @@ private:
     double tempoAtSleep = fx::notes::fallbackBpm;
     int scopeSamplesSilent = 0; // how much of the scope already shows the silence
 
+
+    TuningStore tuningStore { apvts };
+    // The tuning choice the engine plays, or -1 before the first block.
+    int engineTuningChoice = -1;
 
     PresetManager presetManager;
     EditHistory editHistory { *this, presetManager };

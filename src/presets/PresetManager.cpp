@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "platform/SafeFileWrite.h"
+#include "plugin/TuningStore.h"
 #include "presets/JsonText.h"
 #include "presets/PresetFolder.h"
 
@@ -21,6 +22,7 @@ namespace
     constexpr const char* formatName = "Zorvane Zaderav preset";
     constexpr int formatVersion = 1;
     constexpr int decimalPlaces = 4;
+    constexpr const char* scaleKey = "scale";
 
     // JUCE's JSON reader recurses once per nesting level; a hostile file must not exhaust the
     // stack. Real presets nest two levels deep.
@@ -158,10 +160,15 @@ juce::Result PresetManager::parsePreset (const juce::String& jsonText, Preset& o
     const auto params = object->getProperty ("parameters");
     out.parameters = params.getDynamicObject() != nullptr && ! params.isArray() ? params : juce::var (new juce::DynamicObject());
 
+    // Optional: presets that play a loaded tuning carry its files' texts.
+    const auto scale = object->getProperty (scaleKey);
+    out.scale = scale.getDynamicObject() != nullptr && ! scale.isArray() ? scale : juce::var();
+
     return juce::Result::ok();
 }
 
-juce::var PresetManager::createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters)
+juce::var PresetManager::createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                                   const juce::var& scale)
 {
     auto values = std::make_unique<juce::DynamicObject>();
 
@@ -177,6 +184,8 @@ juce::var PresetManager::createUserPresetDocument (const juce::String& name, con
     document->setProperty ("format", formatName);
     document->setProperty ("version", formatVersion);
     document->setProperty ("parameters", juce::var (values.release()));
+    if (scale.getDynamicObject() != nullptr)
+        document->setProperty (scaleKey, scale);
 
     return juce::var (document.release());
 }
@@ -246,7 +255,11 @@ juce::Result PresetManager::saveUserPreset (const juce::String& typedName)
     }
 
     const auto target = fileForPresetName (name);
-    const auto document = createUserPresetDocument (name, state.processor.getParameters());
+    // The loaded tuning goes with the preset when the preset plays it.
+    const auto* tuningChoice = state.getRawParameterValue ("tuning");
+    const bool playsLoadedTuning = tuningChoice != nullptr && juce::roundToInt (tuningChoice->load()) == tuning::loadedChoice;
+    const auto document = createUserPresetDocument (name, state.processor.getParameters(),
+                                                    playsLoadedTuning ? TuningStore::describeLoaded (state.state) : juce::var());
     const auto written = writePresetFile (document, target);
 
     if (written.failed())
@@ -388,6 +401,9 @@ void PresetManager::applyParameters (const Preset& preset, LoadCause cause)
     const juce::ScopedValueSetter<bool> applyingNow (applying, true);
     applyingCause = cause;
     ++loadCount;
+
+    if (preset.scale.getDynamicObject() != nullptr)
+        TuningStore::install (state.state, preset.scale);
 
     for (auto* p : state.processor.getParameters())
     {

@@ -21,6 +21,7 @@ public:
         juce::String author;
         juce::String description;
         juce::var parameters; // parameter ID -> value, in the parameter's own units
+        juce::var scale;      // the loaded tuning the preset plays (see TuningStore), or void
         bool isFactory = true;
         juce::File file;
     };
@@ -33,8 +34,10 @@ public:
     // "name" string.
     static juce::Result parsePreset (const juce::String& jsonText, Preset& out);
 
-    // The document a user preset is saved as: every parameter at its current value.
-    static juce::var createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters);
+    // The document a user preset is saved as: every parameter at its current value, and the
+    // loaded tuning (as TuningStore::describeLoaded gives it) when one is given.
+    static juce::var createUserPresetDocument (const juce::String& name, const juce::Array<juce::AudioProcessorParameter*>& parameters,
+                                               const juce::var& scale = {});
 
     // A document as the text a preset file holds: the framework's multi-line layout with
     // numbers to at most 4 decimals, and CR LF line ends.
@@ -76,6 +79,7 @@ public:
 
     // Sets every parameter to its value under a preset that need not be in the list (such as a
     // file given to the renderer), notifying the host of changes only; nothing becomes current.
+    // A preset's loaded tuning is installed first; one that does not read leaves the tuning.
     void applyParameters (const Preset& preset, LoadCause cause = LoadCause::user);
 
     // Which preset is current, by name, so it is found again after the list has changed.

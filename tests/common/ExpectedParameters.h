@@ -106,5 +106,7 @@ namespace test
         { "filmHiss", "Optical Hiss", "Film Aging", "", "0.30", 0.3f },
         { "echoSync", "Echo Sync", "Tape Echo Sync", "", "Off", 0.0f, 2 },
         { "echoNote", "Echo Note", "Tape Echo Sync", "", "1/4", 10.0f, 2 },
+        { "mpe", "MPE", "MPE & Tuning", "", "Off", 0.0f, 3 },
+        { "tuning", "Tuning", "MPE & Tuning", "", "Standard", 0.0f, 3 },
     };
 }

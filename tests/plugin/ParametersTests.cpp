@@ -111,14 +111,15 @@ TEST_F (ParameterRanges, hostSeesTheFirstReleasesParametersThenTheLaterOnesInThe
     ASSERT_EQ (params.size(), Parameters::numParameters);
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getFirst())->getParameterID(), "masterLevel");
     EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params[88])->getParameterID(), "filmHiss");
-    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getLast())->getParameterID(), "echoNote");
+    EXPECT_EQ (dynamic_cast<juce::RangedAudioParameter*> (params.getLast())->getParameterID(), "tuning");
 
     const auto& groups = processor.getParameterTree().getSubgroups (false);
     ASSERT_EQ (groups.size(), Parameters::numGroups);
 
     const char* expectedNames[] = { "Global", "Sound Type", "Pitch", "Theremin", "Flying Saucer", "Bleeps & Radiophonics",
                                     "Vozaviv", "Horror Organ & Brass", "Atmosphere", "Filter", "Amp Envelope", "Saturation",
-                                    "AM Radio", "Tape Echo", "Spring Reverb", "Wow & Flutter", "Film Aging", "Tape Echo Sync" };
+                                    "AM Radio", "Tape Echo", "Spring Reverb", "Wow & Flutter", "Film Aging", "Tape Echo Sync",
+                                    "MPE & Tuning" };
     for (int i = 0; i < groups.size(); ++i)
     {
         EXPECT_EQ (groups[i]->getName(), expectedNames[i]);
@@ -138,9 +139,9 @@ TEST_F (ParameterRanges, hostSeesTheFirstReleasesParametersThenTheLaterOnesInThe
             ++kinds[0];
     }
     EXPECT_EQ (kinds[0], 71);
-    EXPECT_EQ (kinds[1], 9);
+    EXPECT_EQ (kinds[1], 10);
     EXPECT_EQ (kinds[2], 2);
-    EXPECT_EQ (kinds[3], 9);
+    EXPECT_EQ (kinds[3], 10);
 }
 
 TEST_F (ParameterRanges, everyParameterHasItsIdNameGroupLabelAndDefault)
