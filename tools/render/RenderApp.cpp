@@ -69,6 +69,18 @@ namespace render
                 factoryIndex = chosen.factoryIndex;
             }
 
+            // A loaded tuning plays as the "Tuning" choice's last entry; --set may still choose another.
+            for (const auto& file : { options.tuningFile, options.mappingFile })
+            {
+                if (file == juce::File())
+                    continue;
+                if (auto loaded = processor.getTuningStore().loadFile (file); loaded.failed())
+                    return loaded;
+            }
+            if (options.usesTuning())
+                if (auto chosen = applyParameterText (processor, "tuning", juce::String (tuning::loadedChoice)); chosen.failed())
+                    return chosen;
+
             for (const auto& assignment : options.parameters)
             {
                 const auto result = applyParameterText (processor, assignment.id, assignment.valueText);

@@ -138,6 +138,12 @@ namespace render
                 { "--set", nullptr, "ID=VALUE", "Sets a parameter before playing, in its own units or as a host shows it; repeatable.",
                   "--set filterCutoff=1.5k --set voiceMode=Poly --set echoOn=On --set sourceA=1",
                   [] (RenderOptions& o, const juce::String& v) { return parseAssignment (v, o.parameters); } },
+                { "--tuning", nullptr, "FILE.scl", "Plays a Scala scale (degree 0 on middle C unless --mapping says otherwise).",
+                  "--tuning bohlen-pierce.scl",
+                  [] (RenderOptions& o, const juce::String& v) { o.tuningFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
+                { "--mapping", nullptr, "FILE.kbm", "Maps the keys to the scale's degrees and tunes the reference key, as a Scala keyboard mapping says.",
+                  "--mapping a432.kbm",
+                  [] (RenderOptions& o, const juce::String& v) { o.mappingFile = juce::File::getCurrentWorkingDirectory().getChildFile (v); return juce::Result::ok(); } },
                 { "--sample-rate", nullptr, "HZ", "Sample rate of the render and the file (default 48000).",
                   "--sample-rate 44100",
                   [] (RenderOptions& o, const juce::String& v) { return numberIn ("--sample-rate", v, minSampleRate, maxSampleRate, o.sampleRate); } },
@@ -236,7 +242,7 @@ namespace render
         if (options.wantsFingerprints())
         {
             if (options.output != juce::File() || options.usesMidiFile() || ! options.notes.empty() || options.usesPhrase()
-                || options.usesPreset() || ! options.parameters.empty() || options.wantsSnapshot())
+                || options.usesPreset() || ! options.parameters.empty() || options.wantsSnapshot() || options.usesTuning())
                 return juce::Result::fail ("--fingerprints measures the factory presets as they are; it takes no other option");
             if (! options.fingerprints.getParentDirectory().isDirectory())
                 return juce::Result::fail ("the fingerprint folder '" + options.fingerprints.getParentDirectory().getFullPathName() + "' does not exist");
@@ -320,6 +326,8 @@ namespace render
              << "      A short note whose echoes repeat every quarter note at 90 beats per minute.\n"
              << "  zorvane-render --midi tune.mid --tail 4 --sample-rate 44100 --bits 16 -o tune.wav\n"
              << "      A MIDI file at 44.1 kHz in 16 bits, with four seconds after its end.\n"
+             << "  zorvane-render --midi expressive.mid --set mpe=On --tuning 19-tone.scl --set voiceMode=Poly -o alien.wav\n"
+             << "      An MPE recording played in a 19-tone scale, each note with its own bend and pressure.\n"
              << "  zorvane-render --snapshot poster.png --width 1500 --page 2\n"
              << "      The EFFECTS page, painted 1500 pixels wide.\n\n"
              << "Exit status: 0 on success, 1 when the file cannot be written, 2 for bad arguments.\n";

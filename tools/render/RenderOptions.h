@@ -28,6 +28,8 @@ namespace render
         bool presetGiven = false;
         bool listPresets = false;  // --list-presets
         std::vector<ParameterAssignment> parameters;
+        juce::File tuningFile;     // --tuning: a Scala scale (.scl)
+        juce::File mappingFile;    // --mapping: a Scala keyboard mapping (.kbm)
 
         double sampleRate = 48000.0;
         int blockSize = 512;
@@ -47,6 +49,7 @@ namespace render
         bool usesPreset() const { return presetGiven; }
         bool wantsSnapshot() const { return snapshot != juce::File(); }
         bool wantsFingerprints() const { return fingerprints != juce::File(); }
+        bool usesTuning() const { return tuningFile != juce::File() || mappingFile != juce::File(); }
     };
 
     // Parses the arguments (without the program name). On failure the result's message is the
