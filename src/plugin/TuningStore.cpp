@@ -74,14 +74,6 @@ namespace
         return juce::Result::ok();
     }
 
-    // A scale's name: its description line, or the file's name when that is empty.
-    juce::String scaleName (const juce::String& scaleText, const juce::String& fallback)
-    {
-        tuning::Scale scale;
-        tuning::parseScale (toStd (scaleText), scale);
-        const auto description = juce::String (scale.description).trim();
-        return description.isNotEmpty() ? description : fallback;
-    }
 }
 
 //==============================================================================
@@ -139,7 +131,8 @@ juce::Result TuningStore::loadFile (const juce::File& file)
     else
     {
         loaded.scaleText = checkedText;
-        loaded.name = scaleName (checkedText, file.getFileNameWithoutExtension());
+        // Shown by its file's name, which the user chose it by (descriptions run long).
+        loaded.name = file.getFileNameWithoutExtension();
     }
 
     const auto result = checkedStore (state.state, loaded);

@@ -457,6 +457,20 @@ void ChoiceSelector::setIndex (int newIndex)
     repaint();
 }
 
+void ChoiceSelector::setItemText (int itemIndex, const juce::String& text)
+{
+    if (! juce::isPositiveAndBelow (itemIndex, items.size()) || items[itemIndex] == text)
+        return;
+
+    items.set (itemIndex, text);
+    repaint();
+}
+
+void ChoiceSelector::addMenuAction (const juce::String& text, std::function<void()> action)
+{
+    menuActions.emplace_back (text, std::move (action));
+}
+
 void ChoiceSelector::step (int direction)
 {
     const int n = items.size();
@@ -494,11 +508,25 @@ void ChoiceSelector::showMenu()
     for (int i = 0; i < n; ++i)
         menu.addItem (i + 1, items[i], true, i == index);
 
+    // Actions follow the choices, numbered on from them.
+    if (! menuActions.empty())
+        menu.addSeparator();
+    for (size_t a = 0; a < menuActions.size(); ++a)
+        menu.addItem (n + 1 + (int) a, menuActions[a].first);
+
     showPosterMenu (menu, *this,
                         [safeThis = juce::Component::SafePointer<ChoiceSelector> (this), n] (int result)
                         {
                             if (safeThis == nullptr || result == 0)
                                 return;
+
+                            if (result > n)
+                            {
+                                if (const auto action = (size_t) (result - n - 1); action < safeThis->menuActions.size())
+                                    if (auto run = safeThis->menuActions[action].second)
+                                        run();
+                                return;
+                            }
 
                             safeThis->choose ((result + n - 1) % n);
                         });

@@ -126,6 +126,10 @@ namespace ui
 
         // Shows a choice without reporting it.
         void setIndex (int newIndex);
+        // Shows another text for an item (such as a loaded file's name); the choice is unchanged.
+        void setItemText (int itemIndex, const juce::String& text);
+        // An entry below the choices in the menu that runs an action instead of choosing.
+        void addMenuAction (const juce::String& text, std::function<void()> action);
         int getIndex() const noexcept { return index; }
         const juce::StringArray& getItems() const noexcept { return items; }
 
@@ -144,6 +148,7 @@ namespace ui
         void showMenu();
 
         juce::StringArray items;
+        std::vector<std::pair<juce::String, std::function<void()>>> menuActions;
         juce::String title;
         int index = 0;
         std::unique_ptr<juce::ParameterAttachment> attachment;

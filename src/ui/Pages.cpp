@@ -1,5 +1,7 @@
 #include "ui/Pages.h"
 
+#include "engine/Tuning.h"
+#include "plugin/Parameters.h"
 #include "ui/Theme.h"
 
 namespace ui
@@ -159,17 +161,17 @@ namespace
 
     const PanelSpec& playingStylePanel()
     {
-        static const PanelSpec spec { "THE PLAYING STYLE!", "", Style::blood, 4,
+        static const PanelSpec spec { "THE PLAYING STYLE!", "", Style::blood, 5,
             { { Kind::bat, "voiceMode", "Voice Mode", "POLY", "MONO" }, { Kind::knob, "polyphony", "Voices" },
-              { Kind::rocker, "legato", "Legato" }, { Kind::knob, "glideTime", "Glide" } } };
+              { Kind::rocker, "legato", "Legato" }, { Kind::knob, "glideTime", "Glide" }, { Kind::rocker, "mpe", "MPE" } } };
         return spec;
     }
 
     const PanelSpec& controllersPanel()
     {
-        static const PanelSpec spec { "THE CONTROLS!", "", Style::radio, 3,
+        static const PanelSpec spec { "THE CONTROLS!", "", Style::radio, 4,
             { { Kind::knob, "pitchBendRange", "Bend Range" }, { Kind::bat, "modWheelTarget", "Mod Wheel", "VIBRATO", "SWEEP" },
-              { Kind::choice, "aftertouchTarget", "Aftertouch" } } };
+              { Kind::choice, "aftertouchTarget", "Aftertouch" }, { Kind::choice, "tuning", "Tuning" } } };
         return spec;
     }
 
@@ -210,11 +212,15 @@ ControlPanel::~ControlPanel() = default;
 void ControlPanel::setControls (const ControlTable& specs, int numColumns)
 {
     controls.clear(); // last first, each widget taking its attachment with it
+    controlIDs.clear();
 
     columns = numColumns;
 
     for (const auto& spec : specs)
+    {
         addAndMakeVisible (controls.add (buildControl (state, spec).release()));
+        controlIDs.add (spec.paramID);
+    }
 
     resized();
 }
@@ -471,12 +477,31 @@ BoothPage::BoothPage (juce::AudioProcessorValueTreeState& state, bool animated, 
             onZoomChanged (index);
     };
 
+    getTuningSelector().addMenuAction (loadTuningText, [this]
+    {
+        if (onLoadTuning)
+            onLoadTuning();
+    });
+
     addAndMakeVisible (*playingStyle);
     addAndMakeVisible (*controlsPanel);
     addAndMakeVisible (booth);
     booth.addAndMakeVisible (animationSwitch);
     booth.addAndMakeVisible (zoomSelector);
     booth.addAndMakeVisible (helpCard);
+}
+
+const char* const BoothPage::loadTuningText = "LOAD...";
+
+ChoiceSelector& BoothPage::getTuningSelector() noexcept
+{
+    return *dynamic_cast<ChoiceSelector*> (controlsPanel->findControl ("tuning"));
+}
+
+void BoothPage::showLoadedTuning (const juce::String& name)
+{
+    const int loaded = tuning::loadedChoice;
+    getTuningSelector().setItemText (loaded, name.isEmpty() ? Parameters::tuningNames()[loaded] : name);
 }
 
 void BoothPage::resized()

@@ -52,6 +52,8 @@ namespace ui
         int getColumns() const noexcept { return columns; }
         int getNumControls() const noexcept { return controls.size(); }
         juce::Component* getControl (int index) const noexcept { return controls[index]; }
+        // The widget bound to a parameter, or null.
+        juce::Component* findControl (const juce::String& paramID) const noexcept { return controls[controlIDs.indexOf (paramID)]; }
 
         void resized() override;
 
@@ -61,6 +63,7 @@ namespace ui
     private:
         juce::AudioProcessorValueTreeState& state;
         juce::OwnedArray<juce::Component> controls;
+        juce::StringArray controlIDs; // the parameter of each control
         int columns = 4;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlPanel)
@@ -203,6 +206,13 @@ namespace ui
 
         std::function<void (bool)> onAnimationChanged;
         std::function<void (int)> onZoomChanged;
+        // The tuning selector's LOAD... entry: the owner asks for a scale or mapping file.
+        std::function<void()> onLoadTuning;
+
+        // The name the loaded tuning goes by on the tuning selector; empty when none is loaded.
+        void showLoadedTuning (const juce::String& name);
+        ChoiceSelector& getTuningSelector() noexcept;
+        static const char* const loadTuningText;
 
         ControlPanel& getPlayingStylePanel() noexcept { return *playingStyle; }
         ControlPanel& getControlsPanel() noexcept { return *controlsPanel; }

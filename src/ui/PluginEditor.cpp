@@ -160,6 +160,8 @@ ZorvaneAudioProcessorEditor::PosterView::PosterView (ZorvaneAudioProcessorEditor
 
     boothPage.onAnimationChanged = [&editor] (bool on) { editor.setAnimationEnabled (on); };
     boothPage.onZoomChanged = [&editor] (int index) { editor.requestZoom (index); };
+    boothPage.onLoadTuning = [this] { chooseTuningFile(); };
+    updateLoadedTuningName();
     keyboard.onChange = [this] { readout.repaint(); };
 
     showPage (0);
@@ -337,6 +339,7 @@ void ZorvaneAudioProcessorEditor::PosterView::tick (float dt, bool animate, int 
     vuMeter.update (processor.outputRms.load (std::memory_order_relaxed), dt);
     updateDangerLamp (dt);
     updateVoiceCount();
+    updateLoadedTuningName();
     keyboard.refreshHostNotes();
     advanceMarquee (animate, frame);
 }
@@ -350,6 +353,42 @@ void ZorvaneAudioProcessorEditor::PosterView::updateDangerLamp (float dt)
     const float hold = dangerHold - dt;
     dangerLamp.setLit (hold > 0.0f);
     dangerHold = juce::jmax (0.0f, hold);
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::updateLoadedTuningName()
+{
+    // A state restored or a preset applied may bring another loaded tuning at any time.
+    boothPage.showLoadedTuning (TuningStore::loadedDisplayName (processor.getState().state));
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::chooseTuningFile()
+{
+    tuningChooser = std::make_unique<juce::FileChooser> ("Load a Scala scale or keyboard mapping", juce::File(), "*.scl;*.kbm");
+    tuningChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                [safeThis = juce::Component::SafePointer<PosterView> (this)] (const juce::FileChooser& chooser)
+                                {
+                                    const auto file = chooser.getResult();
+                                    if (safeThis != nullptr && file != juce::File())
+                                        safeThis->loadTuningFile (file);
+                                });
+}
+
+void ZorvaneAudioProcessorEditor::PosterView::loadTuningFile (const juce::File& file)
+{
+    const auto loaded = processor.getTuningStore().loadFile (file);
+    if (loaded.failed())
+    {
+        prompt.showNotice ("THAT'S NO SCALE!", loaded.getErrorMessage(), [this] (bool, const juce::String&) { focusKeyboard(); });
+        return;
+    }
+
+    // Loading a file means playing it.
+    auto& choice = *processor.getState().getParameter ("tuning");
+    choice.beginChangeGesture();
+    choice.setValueNotifyingHost (choice.convertTo0to1 ((float) tuning::loadedChoice));
+    choice.endChangeGesture();
+    updateLoadedTuningName();
+    focusKeyboard();
 }
 
 void ZorvaneAudioProcessorEditor::PosterView::updateVoiceCount()

@@ -103,6 +103,11 @@ public:
         // question is open (it holds the keys until it is answered).
         void focusKeyboard();
 
+        // Loads a Scala scale (.scl) or keyboard mapping (.kbm) and plays it, or says why not;
+        // and the file chooser LOAD... opens for it.
+        void loadTuningFile (const juce::File& file);
+        void chooseTuningFile();
+
         // The preset save and delete questions.
         void savePresetPrompt();
         void deletePresetPrompt (int presetIndex);
@@ -146,6 +151,7 @@ public:
         void paintBackground (juce::Graphics&);
         void updateDangerLamp (float dt);
         void updateVoiceCount();
+        void updateLoadedTuningName();
         void advanceMarquee (bool animate, int frame);
         void addPresetBrowser();
         void toggleVault();
@@ -174,6 +180,7 @@ public:
         ui::PresetFlows presetFlows; // refers to the prompt, so it goes first
         float dangerHold = 0.0f;
         std::int32_t lastVoiceCount = 0;
+        std::unique_ptr<juce::FileChooser> tuningChooser;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PosterView)
     };
