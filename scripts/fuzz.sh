@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET=${1:-30}
 BUILD=build-asan
-TARGETS="PresetDocumentFuzzer StateFuzzer MidiFuzzer"
+TARGETS="PresetDocumentFuzzer StateFuzzer MidiFuzzer TuningFuzzer"
 
 instrumented_build "$BUILD" "address;undefined" ON zorvane_fuzzers
 
