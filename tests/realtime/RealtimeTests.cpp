@@ -166,3 +166,36 @@ TEST_F (RealtimeCallback, programChangesFromTheAudioThreadStayRealtimeSafeAndLoa
 
     EXPECT_TRUE (test::pumpUntil ([&] { return manager.getCurrentIndex() == last && parametersShowIt(); }));
 }
+
+TEST_F (RealtimeCallback, tuningsLoadedWhileTheCallbackRunsArriveWithoutLocks)
+{
+    // MPE notes in a loaded tuning, while another thread (standing in for the message thread)
+    // loads one scale after another.
+    test::setParameter (*processor, "mpe", 1.0f);
+    test::setParameter (*processor, "tuning", (float) tuning::loadedChoice);
+    parameters.removeIf ([] (auto* p) { return p->getParameterID() == "tuning"; });
+
+    std::atomic<bool> done { false };
+    int loads = 0;
+    std::thread loader ([&]
+    {
+        for (int steps = 5; ! done; steps = steps % 40 + 5, ++loads)
+        {
+            juce::String text ("Equal\n" + juce::String (steps) + "\n");
+            for (int k = 1; k <= steps; ++k)
+                text << juce::String (1200.0 * k / steps, 4) << "\n";
+            auto description = std::make_unique<juce::DynamicObject>();
+            description->setProperty ("name", "equal");
+            description->setProperty ("scl", text);
+            ASSERT_TRUE (TuningStore::install (processor->getState().state, juce::var (description.release())).wasOk());
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+    const auto result = play (1500, 2026);
+    done = true;
+    loader.join();
+
+    EXPECT_GT (loads, 10);
+    EXPECT_EQ (result.allocations, 0u);
+    EXPECT_TRUE (result.finite);
+}

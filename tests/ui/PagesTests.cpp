@@ -3,6 +3,7 @@
 #include "common/TestHelpers.h"
 #include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/Parameters.h"
 #include "ui/Pages.h"
 #include "ui/UiTestHelpers.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestHelpers.h"
+#include "plugin/Parameters.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/PluginEditor.h"
 #include "ui/Poster.h"
@@ -441,4 +442,37 @@ TEST (PosterPaper, paintsTheSamePictureEveryTime)
     EXPECT_TRUE (uitest::isCloseTo (middle, theme::colours::paper, 40)) << middle.toDisplayString (true);
     EXPECT_LT (corner.getBrightness(), middle.getBrightness() - 0.15f);
     EXPECT_EQ (first.getPixelAt (0, 0).getAlpha(), 255) << "the paper covers every pixel";
+}
+
+TEST (PosterView, loadingATuningPlaysItAndShowsItsNameOrSaysWhyNot)
+{
+    EditorRig rig;
+    auto& selector = rig.poster().getBoothPage().getTuningSelector();
+    EXPECT_EQ (selector.getItems(), Parameters::tuningNames());
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zorvane-poster-tuning");
+
+    rig.poster().loadTuningFile (test::writeFile (folder.getChildFile ("broken.scl"), "Broken\n2\n100.0\nhello\n"));
+    EXPECT_TRUE (rig.poster().getPrompt().isVisible());
+    EXPECT_EQ (rig.poster().getPrompt().getTitle(), "THAT'S NO SCALE!");
+    EXPECT_TRUE (rig.poster().getPrompt().getMessage().contains ("broken.scl")) << rig.poster().getPrompt().getMessage();
+    EXPECT_EQ (juce::roundToInt (rig.processor.getState().getRawParameterValue ("tuning")->load()), tuning::standardChoice);
+    rig.poster().getPrompt().finish (true);
+
+    rig.poster().loadTuningFile (test::writeFile (folder.getChildFile ("Martian 22.scl"), "Mars\n22\n" + [] {
+        juce::String steps;
+        for (int k = 1; k <= 22; ++k)
+            steps << juce::String (1200.0 * k / 22, 3) << "\n";
+        return steps;
+    }()));
+    EXPECT_EQ (juce::roundToInt (rig.processor.getState().getRawParameterValue ("tuning")->load()), tuning::loadedChoice);
+    EXPECT_EQ (selector.getIndex(), tuning::loadedChoice);
+    EXPECT_EQ (selector.getItems()[tuning::loadedChoice], "Martian 22");
+
+    // A restored state without a loaded tuning takes the name away again at the next frame.
+    juce::MemoryBlock fresh;
+    ZorvaneAudioProcessor().getStateInformation (fresh);
+    rig.processor.setStateInformation (fresh.getData(), (int) fresh.getSize());
+    rig.tick();
+    EXPECT_EQ (selector.getItems()[tuning::loadedChoice], "Loaded Scale");
+    folder.deleteRecursively();
 }
