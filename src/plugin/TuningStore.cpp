@@ -19,6 +19,22 @@ namespace
 
     std::string toStd (const juce::String& text) { return text.toStdString(); }
 
+    // Scala files are plain ASCII, but descriptions in older files may hold Latin-1 letters: bytes
+    // that are no UTF-8 are read one letter each, never decoded past the end.
+    juce::String textOfFile (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const int size = (int) bytes.getSize();
+        if (juce::CharPointer_UTF8::isValidString (data, size))
+            return juce::String::fromUTF8 (data, size);
+
+        juce::String text;
+        text.preallocateBytes ((size_t) size * 2);
+        for (int i = 0; i < size; ++i)
+            text += juce::String::charToString ((juce::juce_wchar) (unsigned char) data[i]);
+        return text;
+    }
+
     // Reads and checks a loaded tuning's texts; an empty scale text is equal temperament and an
     // empty mapping text the plain mapping.
     juce::Result buildLoaded (const LoadedTuning& loaded, TuningTable& out)
@@ -112,11 +128,7 @@ juce::Result TuningStore::loadFile (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return juce::Result::fail ("Couldn't read " + file.getFullPathName());
 
-    // Scala files are plain ASCII; other bytes are kept as they come, read as Latin-1.
-    const auto text = juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (bytes.getData())), bytes.getSize());
-    const auto checkedText = juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize())
-                                 ? text
-                                 : juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+    const auto checkedText = textOfFile (bytes);
 
     auto loaded = loadedFrom (state.state);
     const bool isMapping = file.hasFileExtension ("kbm");

@@ -59,6 +59,14 @@ TEST (TuningState, aLoadedTuningPlaysAndComesBackWithTheState)
                juce::JSON::toString (TuningStore::describeLoaded (saved->getState().state)));
     EXPECT_EQ (playedTable (*restored), played);
 
+    // A file in Latin-1 (bytes that are no UTF-8) still reads, letter by letter.
+    const char latin1[] = "Tonalit\xe4t\n1\n3/1\n";
+    const auto latinFile = scratch ("latin.scl", {});
+    ASSERT_TRUE (latinFile.replaceWithData (latin1, sizeof (latin1) - 1));
+    ASSERT_TRUE (restored->getTuningStore().loadFile (latinFile).wasOk());
+    const auto tritaves = playedTable (*restored); // over the 432 Hz mapping still loaded
+    EXPECT_NEAR (tritaves.pitches[70] - tritaves.pitches[69], 12.0f * std::log2 (3.0f), 1.0e-4f);
+
     // A state from before tunings could be loaded brings equal temperament back.
     auto old = test::makePreparedProcessor (48000.0, 64);
     juce::MemoryBlock oldBlock;
