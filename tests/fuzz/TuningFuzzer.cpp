@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
     auto description = std::make_unique<juce::DynamicObject>();
     description->setProperty ("name", "fuzz");
-    description->setProperty ("scl", juce::String (juce::CharPointer_UTF8 (scaleText.data()), scaleText.size()));
+    description->setProperty ("scl", juce::String::fromUTF8 (scaleText.data(), (int) scaleText.size())); // bytes counted: the input has no terminating zero
     auto& p = fuzz::processor();
     fuzz::require (TuningStore::install (p.getState().state, juce::var (description.release())).wasOk(),
                    "the store refused a scale the reader took");
