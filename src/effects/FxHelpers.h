@@ -71,13 +71,19 @@ namespace fx
         }
     }
 
-    // True when every sample is exactly zero (a max reduction, which vectorises).
+    // The largest magnitude among the samples (a max reduction, which vectorises).
+    inline float loudest (const float* samples, int numSamples) noexcept
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < numSamples; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+
+    // True when every sample is exactly zero.
     inline bool isSilent (const float* samples, int numSamples) noexcept
     {
-        float loudest = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            loudest = std::max (loudest, std::abs (samples[i]));
-        return loudest == 0.0f;
+        return loudest (samples, numSamples) == 0.0f;
     }
 
     inline bool isSilent (const StereoBlock& block) noexcept
@@ -98,14 +104,6 @@ namespace fx
     {
         constexpr float highestFloor = 100.0f * quietFloor;
         return std::min (highestFloor, floor / std::max (gain, 1.0e-2f));
-    }
-
-    inline float loudest (const float* samples, int numSamples) noexcept
-    {
-        float peak = 0.0f;
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (samples[i]));
-        return peak;
     }
 
     // How many samples have passed since something louder than the quiet floor went into a

@@ -141,7 +141,16 @@ namespace test
         return times;
     }
 
+    std::vector<float> parameterValues (juce::AudioProcessor& processor)
+    {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    }
+
     void expectSameTimes (const std::vector<double>& expected, const std::vector<double>& actual, double toleranceSeconds)
+
     {
         const auto list = [] (const std::vector<double>& times)
         {

@@ -50,4 +50,8 @@ namespace test
 
     // Writes a text file, creating its folder.
     juce::File writeFile (const juce::File& file, const juce::String& text);
+
+    // Every parameter's normalised value, in the processor's order.
+    std::vector<float> parameterValues (juce::AudioProcessor& processor);
+
 }

@@ -8,13 +8,8 @@ namespace
 {
     using Values = std::vector<float>;
 
-    Values valuesOf (juce::AudioProcessor& processor)
-    {
-        Values values;
-        for (auto* p : processor.getParameters())
-            values.push_back (p->getValue());
-        return values;
-    }
+    Values valuesOf (juce::AudioProcessor& processor) { return test::parameterValues (processor); }
+
 
     // Parameters whose values differ by more than a float's rounding of the stored value.
     juce::StringArray differences (juce::AudioProcessor& processor, const Values& expected)

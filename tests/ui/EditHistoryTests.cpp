@@ -11,13 +11,8 @@ namespace
     using Editor = ZorvaneAudioProcessorEditor;
     using Values = std::vector<float>;
 
-    Values valuesOf (juce::AudioProcessor& processor)
-    {
-        Values values;
-        for (auto* p : processor.getParameters())
-            values.push_back (p->getValue());
-        return values;
-    }
+    Values valuesOf (juce::AudioProcessor& processor) { return test::parameterValues (processor); }
+
 
     // The parameters that differ between two sets of values, by ID.
     juce::StringArray differences (juce::AudioProcessor& processor, const Values& a, const Values& b)
